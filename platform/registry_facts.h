@@ -1,0 +1,21 @@
+#pragma once
+// The facts the platform supplies to the registry (see RegistryFact).
+
+#include "registry.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Adds the built-in providers in the order they are consulted.
+void builtinRegistryFactProviders(std::vector<RegistryFactProvider>& out);
+
+// The Windows locale identifier (eight hex digits, "00000407" for German) that
+// matches the user's LC_ALL, LC_MESSAGES or LANG; "00000409" when none says more.
+std::string localeIdFromEnvironment();
+
+// The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop.
+std::string desktopFolder();
+
+}  // namespace platform
