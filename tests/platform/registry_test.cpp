@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -154,9 +155,10 @@ TEST(RegistryStore, DamagedOrForeignFilesAreReportedAndLeftAlone) {
     testsupport::TempEnv env;
     fs::path db = env.configDir() / "morvane/registry.db";
     fs::create_directories(db.parent_path());
-    ASSERT_EQ(testsupport::runCommand("python3 -c \"import sqlite3;c=sqlite3.connect('" + db.string() +
-                                      "');c.execute('create table t(x)');c.commit()\""),
-              0);
+    sqlite3* foreign = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &foreign), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(foreign, "CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(foreign);
     RegKey k;
     EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "a", KEY_ALL_ACCESS, k), ERROR_BADDB);
     EXPECT_NE(registryLastError().find("SQLite database but not a registry store"), std::string::npos);

@@ -12,6 +12,16 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
+namespace {
+// Every test runs as on a machine without a display, in a UTF-8 locale, unless it says otherwise.
+const bool kDefaults = [] {
+    setenv("MORVANE_UI", "headless", 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LC_ALL", "C.UTF-8", 0);
+    return true;
+}();
+}  // namespace
+
 TempEnv::TempEnv() {
     std::string tmpl = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
@@ -78,12 +88,9 @@ int runCommand(const std::string& cmd, std::string* output) {
 
 fs::path binDir() {
     const char* b = std::getenv("MORVANE_BUILD_BIN");
-    return b ? fs::path(b) : fs::current_path();
+    return b ? fs::path(b) : fs::path(MORVANE_BUILD_BIN);
 }
 
-fs::path sourceDir() {
-    const char* s = std::getenv("MORVANE_SOURCE_DIR");
-    return s ? fs::path(s) : fs::current_path();
-}
+fs::path sourceDir() { return MORVANE_SOURCE_DIR; }
 
 }  // namespace testsupport

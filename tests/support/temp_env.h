@@ -39,7 +39,7 @@ std::string readFile(const std::filesystem::path& p);
 // Runs a shell command line and returns its exit status (-1 when it could not run).
 int runCommand(const std::string& cmd, std::string* output = nullptr);
 
-// The folder with the built programs (MORVANE_BUILD_BIN, set by CTest).
+// The folder with the built programs (MORVANE_BUILD_BIN overrides the build's own).
 std::filesystem::path binDir();
 std::filesystem::path sourceDir();
 

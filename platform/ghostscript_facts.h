@@ -1,0 +1,41 @@
+#pragma once
+// The distribution's Ghostscript, registered the way the suite expects an installed
+// Ghostscript to be registered: HKLM "Software\AFPL Ghostscript", a version subkey,
+// and in it GS_DLL naming "gsdll32.dll" in the folder of our bridge program
+// gswin32c. The suite only cuts GS_DLL at "gsdll32.dll" and puts "gswin32c.exe" in
+// its place, so the marker file itself need not exist; the bridge must.
+
+#include "registry.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr const char* kGhostscriptProductKey = "Software\\AFPL Ghostscript";
+inline constexpr const char* kGhostscriptBridgeName = "gswin32c";
+
+// The Ghostscript to run: $MORVANE_GS when set (a path, or a name looked up on
+// PATH), else "gs" on PATH. "" when that names no executable file. A set but
+// unusable MORVANE_GS does not fall back to PATH: an explicit choice stays explicit.
+std::string ghostscriptProgram();
+
+// What `<program> --version` prints ("10.00.0"), or "" when it cannot be run, fails
+// or prints no version. Each program is run at most once per process.
+std::string ghostscriptVersion(const std::string& program);
+
+// The version subkey as the installers named it: major and minor ("10.00.0" ->
+// "10.00", "8.71" -> "8.71"). "" for text that is not a version.
+std::string ghostscriptVersionKey(const std::string& version);
+
+// The bridge program in programDir, else in programDir/../libexec/morvane; "" when
+// neither holds an executable gswin32c.
+std::string ghostscriptBridgeIn(const std::string& programDir);
+// The same for the folder of the running program.
+std::string ghostscriptBridge();
+
+// Registry fact provider: the three facts above, when both the bridge and a working
+// Ghostscript are there; nothing otherwise.
+void ghostscriptFacts(std::vector<RegistryFact>& out);
+
+}  // namespace platform
