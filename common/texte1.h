@@ -13,8 +13,8 @@ namespace Texte1 {
 
 inline constexpr int kFirstMessage = 1;
 inline constexpr int kLastMessage = 129;
-inline constexpr int kRows = 131;      // messages 0 .. 130; rows 0 and 130 stay empty
-inline constexpr int kLanguages = 5;   // languages 0 .. 4; column 0 stays empty
+inline constexpr int kRows = 131;     // messages 0 .. 130; rows 0 and 130 stay empty
+inline constexpr int kLanguages = 5;  // languages 0 .. 4; column 0 stays empty
 
 // The addresses the texts name. Message 97 goes to the browser as it stands, so it
 // must be a complete address; the download window links use the Ghostscript ones.
