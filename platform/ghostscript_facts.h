@@ -5,10 +5,10 @@
 // gswin32c. The suite only cuts GS_DLL at "gsdll32.dll" and puts "gswin32c.exe" in
 // its place, so the marker file itself need not exist; the bridge must.
 
-#include "registry.h"
-
 #include <string>
 #include <vector>
+
+#include "registry_facts.h"
 
 namespace platform {
 
@@ -34,8 +34,10 @@ std::string ghostscriptBridgeIn(const std::string& programDir);
 // The same for the folder of the running program.
 std::string ghostscriptBridge();
 
-// Registry fact provider: the three facts above, when both the bridge and a working
-// Ghostscript are there; nothing otherwise.
-void ghostscriptFacts(std::vector<RegistryFact>& out);
+// The facts for a program in programDir: the product key's default value and the
+// version subkey's GS_DLL when both the bridge and a working Ghostscript are there,
+// nothing otherwise. The provider ghostscriptFacts (declared with the other
+// providers) gives them for the running program.
+void ghostscriptFactsIn(const std::string& programDir, std::vector<RegistryFact>& out);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/system_facts.h"
+
 namespace platform {
 namespace {
 
@@ -86,6 +88,9 @@ std::string desktopFolder() {
 void builtinRegistryFactProviders(std::vector<RegistryFactProvider>& out) {
     out.push_back(localeFacts);
     out.push_back(shellFolderFacts);
+    out.push_back(ghostscriptFacts);
+    out.push_back(windowsVersionFacts);
+    out.push_back(htmlHandlerFacts);
 }
 
 }  // namespace platform

@@ -18,4 +18,7 @@ std::string localeIdFromEnvironment();
 // The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop.
 std::string desktopFolder();
 
+// The installed Ghostscript, registered through our bridge (ghostscript_facts.h).
+void ghostscriptFacts(std::vector<RegistryFact>& out);
+
 }  // namespace platform

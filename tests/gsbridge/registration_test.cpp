@@ -1,0 +1,194 @@
+// The installed Ghostscript as the converter and Setup find it: through Registery1,
+// under HKLM "software\afpl ghostscript", in the last version subkey's GS_DLL.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "common/registery1.h"
+#include "platform/ghostscript_facts.h"
+#include "temp_env.h"
+
+namespace fs = std::filesystem;
+using namespace Registery1;
+
+namespace {
+
+const char* const kProduct = "software\\afpl ghostscript";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// The converter's reading: last subkey, its GS_DLL cut at "gsdll32.dll", then
+// "gswin32c.exe" in its place.
+std::string consoleProgramFromRegistry() {
+    std::string def = ReadRegString("HKLM", kProduct, "");
+    if (def == kKeyNotFound) return def;
+    std::string list = ListRegSubkeys("HKLM", kProduct);
+    if (list.empty()) return def;
+    list.pop_back();
+    std::string last = list.substr(list.rfind('\r') + 1);
+    std::string dll = ReadRegString("HKLM", std::string(kProduct) + "\\" + last, "GS_DLL");
+    size_t at = lower(dll).find("gsdll32.dll");
+    return at == std::string::npos ? std::string() : dll.substr(0, at) + "gswin32c.exe";
+}
+
+std::string realGsVersion() {
+    std::string out;
+    testsupport::runCommand("gs --version 2>/dev/null", &out);
+    return out.substr(0, out.find('\n'));
+}
+
+// The tests do not lie beside the programs; this provider registers the bridge of
+// the build as the built programs see it.
+void factsBesideBuiltPrograms(std::vector<platform::RegistryFact>& out) {
+    platform::ghostscriptFactsIn(testsupport::binDir().string(), out);
+}
+
+class GhostscriptRegistration : public ::testing::Test {
+protected:
+    void SetUp() override { platform::addRegistryFactProvider(factsBesideBuiltPrograms); }
+    void TearDown() override { platform::removeRegistryFactProvider(factsBesideBuiltPrograms); }
+};
+
+void makeProgram(const fs::path& p, const std::string& text) {
+    testsupport::writeFile(p, text);
+    fs::permissions(p, fs::perms::owner_all);
+}
+
+}  // namespace
+
+TEST(GhostscriptVersionKey, NamesTheSubkeyAsTheInstallersDid) {
+    struct Row {
+        const char* name;
+        const char* version;
+        const char* key;
+    } rows[] = {
+        {"threeParts", "10.00.0", "10.00"},
+        {"pointRelease", "9.56.1", "9.56"},
+        {"twoParts", "8.71", "8.71"},
+        {"onePart", "10", "10"},
+        {"empty", "", ""},
+        {"words", "GPL Ghostscript", ""},
+        {"trailingDot", "10.", ""},
+        {"doubleDot", "10..1", ""},
+        {"leadingDot", ".5", ""},
+    };
+    for (auto& r : rows) EXPECT_EQ(platform::ghostscriptVersionKey(r.version), r.key) << r.name;
+}
+
+TEST(GhostscriptBridgeIn, BesideTheProgramThenInLibexec) {
+    testsupport::TempEnv env;
+    fs::path prefix = env.root() / "prefix";
+    fs::path bin = prefix / "bin", libexec = prefix / "libexec/morvane";
+    fs::create_directories(bin);
+    struct Row {
+        const char* name;
+        std::vector<fs::path> programs;  // executables to create
+        std::vector<fs::path> plain;     // files without the execute bit
+        std::string expected;
+    } rows[] = {
+        {"beside", {bin / "gswin32c", libexec / "gswin32c"}, {}, (bin / "gswin32c").string()},
+        {"libexec", {libexec / "gswin32c"}, {}, (libexec / "gswin32c").string()},
+        {"notExecutable", {}, {bin / "gswin32c"}, ""},
+        {"none", {}, {}, ""},
+        {"folderOfThatName", {}, {}, ""},
+    };
+    for (auto& r : rows) {
+        fs::remove_all(bin / "gswin32c");
+        fs::remove_all(libexec);
+        for (auto& p : r.programs) makeProgram(p, "#!/bin/sh\n");
+        for (auto& p : r.plain) testsupport::writeFile(p, "");
+        if (std::string(r.name) == "folderOfThatName") fs::create_directories(bin / "gswin32c");
+        EXPECT_EQ(platform::ghostscriptBridgeIn(bin.string()), r.expected) << r.name;
+    }
+}
+
+TEST_F(GhostscriptRegistration, ConverterFindsTheBridgeThroughTheRegistry) {
+    testsupport::TempEnv env;
+    env.set("MORVANE_GS", std::nullopt);
+    std::string version = realGsVersion();
+    ASSERT_FALSE(version.empty()) << "gs is not installed";
+    std::string bridgeDir = testsupport::binDir().string();
+    ASSERT_TRUE(fs::exists(fs::path(bridgeDir) / "gswin32c")) << "the bridge is not built beside the tests";
+
+    EXPECT_EQ(ListRegSubkeys("HKLM", kProduct), platform::ghostscriptVersionKey(version) + "\r");
+    EXPECT_NE(ReadRegString("HKLM", kProduct, ""), "");
+    EXPECT_EQ(ReadRegString("HKLM", std::string(kProduct) + "\\" + platform::ghostscriptVersionKey(version),
+                            "GS_DLL"),
+              bridgeDir + "/gsdll32.dll");
+    EXPECT_EQ(consoleProgramFromRegistry(), bridgeDir + "/gswin32c.exe");
+    // Nothing was stored: the machine store holds no Ghostscript key.
+    EXPECT_FALSE(fs::exists(env.machineDir() / "registry.db"));
+}
+
+TEST_F(GhostscriptRegistration, StoredValuesWin) {
+    testsupport::TempEnv env;
+    env.set("MORVANE_GS", std::nullopt);
+    std::string key = std::string(kProduct) + "\\" + platform::ghostscriptVersionKey(realGsVersion());
+    ASSERT_TRUE(WriteRegString("HKLM", key, "GS_DLL", "/opt/gs/bin/gsdll32.dll"));
+    ASSERT_TRUE(WriteRegString("HKLM", kProduct, "", ""));
+    EXPECT_EQ(ReadRegString("HKLM", key, "GS_DLL"), "/opt/gs/bin/gsdll32.dll");
+    EXPECT_EQ(ReadRegString("HKLM", kProduct, ""), "");
+    EXPECT_EQ(consoleProgramFromRegistry(), "/opt/gs/bin/gswin32c.exe");
+}
+
+TEST_F(GhostscriptRegistration, FollowsTheGhostscriptThatRuns) {
+    const std::string realKey = platform::ghostscriptVersionKey(realGsVersion()) + "\r";
+    // "{dir}" stands for the folder of the fake gs; the working folder is its parent.
+    struct Row {
+        const char* name;
+        const char* script;  // nullptr: no fake gs
+        std::optional<std::string> override;
+        std::string path;
+        std::string subkeys;
+        std::string defaultValue;  // its beginning
+    } rows[] = {
+        {"overridePath", "#!/bin/sh\necho 9.56.1\n", "{dir}/gs", "/usr/bin:/bin", "9.56\r",
+         "Ghostscript 9.56.1 ("},
+        {"overrideName", "#!/bin/sh\necho 9.56.1\n", "gs", "{dir}:/usr/bin:/bin", "9.56\r",
+         "Ghostscript 9.56.1"},
+        {"firstOnPath", "#!/bin/sh\necho 9.52\n", std::nullopt, "{dir}:/usr/bin:/bin", "9.52\r",
+         "Ghostscript"},
+        {"relativeEntrySkipped", "#!/bin/sh\necho 9.52\n", std::nullopt, "fake-gs:/usr/bin:/bin", realKey,
+         "Ghostscript"},
+        {"fails", "#!/bin/sh\necho 9.56.1\nexit 1\n", "{dir}/gs", "/usr/bin:/bin", "", kKeyNotFound},
+        {"noVersion", "#!/bin/sh\necho usage: gs\n", "{dir}/gs", "/usr/bin:/bin", "", kKeyNotFound},
+        {"overrideMissing", nullptr, "{dir}/gs", "/usr/bin:/bin", "", kKeyNotFound},
+        {"noneOnPath", nullptr, std::nullopt, "{dir}", "", kKeyNotFound},
+    };
+    fs::path cwd = fs::current_path();
+    for (auto& r : rows) {
+        testsupport::TempEnv env;
+        fs::path dir = env.root() / "fake-gs";
+        fs::create_directories(dir);
+        fs::current_path(env.root());
+        auto expand = [&](std::string s) {
+            for (size_t at; (at = s.find("{dir}")) != std::string::npos;) s.replace(at, 5, dir.string());
+            return s;
+        };
+        if (r.script) makeProgram(dir / "gs", r.script);
+        env.set("MORVANE_GS", r.override ? std::optional<std::string>(expand(*r.override)) : std::nullopt);
+        env.set("PATH", expand(r.path));
+        EXPECT_EQ(ListRegSubkeys("HKLM", kProduct), r.subkeys) << r.name;
+        EXPECT_EQ(ReadRegString("HKLM", kProduct, "").substr(0, r.defaultValue.size()), r.defaultValue)
+            << r.name;
+        fs::current_path(cwd);
+    }
+}
+
+TEST_F(GhostscriptRegistration, ProgramsBesideTheBridgeSeeIt) {
+    testsupport::TempEnv env;
+    env.set("MORVANE_GS", std::nullopt);
+    std::string out;
+    std::string cmd =
+        "'" + (testsupport::binDir() / "morvane-reg").string() + "' query 'HKLM\\" + kProduct + "' /s";
+    ASSERT_EQ(testsupport::runCommand(cmd, &out), 0) << out;
+    EXPECT_NE(out.find("GS_DLL"), std::string::npos) << out;
+    EXPECT_NE(out.find(testsupport::binDir().string() + "/gsdll32.dll"), std::string::npos) << out;
+}
