@@ -4,6 +4,7 @@
 // without a display they go to stderr as "title: text" and take the default button).
 
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -25,11 +26,24 @@ enum MsgBoxStyle : int {
     vbSystemModal = 4096,
 };
 
-enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7
+};
 
 // Shows a message box and returns the button chosen. An empty title shows the
 // program's own title (appTitle()).
 int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string& title = "");
+
+// The answers of the buttons the style shows, in order, and the answer of its default
+// button (vbDefaultButton2 on a two-button box is the second; out of range is the first).
+std::vector<int> msgBoxAnswers(int buttons);
+int msgBoxDefaultAnswer(int buttons);
 
 // The program's own title (Visual Basic's App.Title), set by each program's main.
 const std::string& appTitle();
