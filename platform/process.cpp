@@ -310,6 +310,8 @@ const std::vector<ProgramName>& programNames() {
         {"Morvane.exe", "morvane"},   {"MorvaneA.exe", "morvanea"},   {"mvjoin.exe", "mvjoin"},
         {"mvmailer.exe", "mvmailer"}, {"setup.exe", "morvane-setup"}, {"uninstall.exe", "morvane-uninstall"},
         {"gswin32c.exe", "gswin32c"},
+        // The printer installation command line: "rundll32 printui.dll,PrintUIEntry ...".
+        {"rundll32", "morvane-printui"},
     };
     return table;
 }
