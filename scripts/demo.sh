@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the main job on a sample: today the
-# settings store through the administrator's command, in a private folder.
+# Installs what is needed, builds, and runs the main job on a sample: the converter
+# turns a PostScript file into a PDF beside it, headless, for a fresh user whose
+# settings live in a private folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/install-deps.sh"
 source "$here/env.sh"
 build=$(bash "$here/build.sh" | tail -n 1)
 demo=$(mktemp -d /tmp/morvane-demo-XXXXXX)
-export XDG_CONFIG_HOME="$demo/config" MORVANE_MACHINE_DIR="$demo/machine"
-reg="$build/bin/morvane-reg"
+export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_STATE_HOME="$demo/home/.local/state" \
+  XDG_CACHE_HOME="$demo/home/.cache" MORVANE_MACHINE_DIR="$demo/machine"
+# No display: message boxes go to the terminal and the finished text does not wait.
+export MORVANE_UI=headless MORVANE_UI_CLOCK=instant
+docs="$demo/My Documents"
+mkdir -p "$HOME" "$docs"
+cp "$here/../samples/Letter.ps" "$docs/Letter.ps"
 set -x
-"$reg" add 'HKLM\software\quarn\morvane' /v TerminalServer /d 1
-"$reg" add 'HKCU\software\quarn\morvane' /v Language /d 2
-"$reg" query 'HKCU\SOFTWARE\Quarn\Morvane' /v language
-"$reg" query 'HKLM\software\quarn' /s
-"$reg" query 'HKCU\Control Panel\International' /v locale
+"$build/bin/morvane" "$docs/Letter.ps" /a
 { set +x; } 2>/dev/null
-echo "The stores are in $demo (user: config/morvane/registry.db, machine: machine/registry.db)."
+pdf="$docs/Letter.pdf"
+if [ ! -s "$pdf" ]; then
+  echo "No PDF was made." >&2
+  exit 1
+fi
+pdfinfo "$pdf" | grep -E '^(Title|Pages|Producer):'
+echo "The PDF is $pdf (the converter deleted its input, as its setting DelPs says)."
+"$build/bin/morvane-reg" query 'HKCU\software\quarn\morvane' /v gswin32c
