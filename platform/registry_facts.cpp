@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/system_facts.h"
+#include "platform/mail_facts.h"
 
 namespace platform {
 namespace {
@@ -91,6 +92,7 @@ void builtinRegistryFactProviders(std::vector<RegistryFactProvider>& out) {
     out.push_back(ghostscriptFacts);
     out.push_back(windowsVersionFacts);
     out.push_back(htmlHandlerFacts);
+    out.push_back(mailFacts);
 }
 
 }  // namespace platform
