@@ -76,9 +76,9 @@ int Form_Load(const std::string& commandLine) {
     std::string to = NextToken(rest);
     std::string cc = NextToken(rest);
     std::string bcc = NextToken(rest);
-    // Whatever became of the mail, the launcher's work is done.
-    SendMail1::ComposeMail(subjectFor(files), to, cc, bcc, files, body);
-    return 0;
+    // The caller may delete the file once the mail is handed over, so a mail that was
+    // not handed over must not end as a success: the user has been told already.
+    return SendMail1::ComposeMail(subjectFor(files), to, cc, bcc, files, body) == 0 ? 0 : 1;
 }
 
 }  // namespace Form1

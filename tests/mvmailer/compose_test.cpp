@@ -341,11 +341,12 @@ TEST(ComposeMail, ConverterCallGivesSubjectAndTheOutboxCopy) {
     EXPECT_TRUE(host.started[0].wait);
 }
 
-TEST(ComposeMail, ExitCodeIsZeroWhateverBecameOfTheMail) {
+// The converter deletes its PDF after a successful hand-over, so a failed one must say so.
+TEST(ComposeMail, ExitCodeTellsWhetherTheMailWasHandedOver) {
     MailEnv world;
     mailtest::RecordingHost host;
     host.startable = false;
-    EXPECT_EQ(Form1::Form_Load("/nowhere/a.pdf Hallo to@x.de"), 0);
+    EXPECT_EQ(Form1::Form_Load("/nowhere/a.pdf Hallo to@x.de"), 1);
     ASSERT_EQ(host.boxes.size(), 1u);
     EXPECT_EQ(host.boxes[0].prompt, kNoMailProgram);
 }

@@ -178,11 +178,13 @@ TEST(Launcher, MessagesAndExitCode) {
         std::string defaultMailClient;
         int mailerExit;
         std::string messages;  // what the message boxes left on stderr
+        int exitCode;          // 1: nothing was handed over, so the caller keeps its file
     } rows[] = {
-        {"mailProgramFails", "", 1, "Error: Error: Email Program not found!\n"},
-        {"outlookExpressFailsQuietly", "Outlook Express", 1, ""},
-        {"lotusNotes", "Lotus Notes", 0, "Error: Error: Lotus Notes is not available on this computer!\n"},
-        {"mozillaNotRegistered", "Mozilla", 0, "Error: Error: Email Program not found!\n"},
+        {"mailProgramFails", "", 1, "Error: Error: Email Program not found!\n", 1},
+        {"outlookExpressFailsQuietly", "Outlook Express", 1, "", 1},
+        {"lotusNotes", "Lotus Notes", 0, "Error: Error: Lotus Notes is not available on this computer!\n", 1},
+        {"mozillaNotRegistered", "Mozilla", 0, "Error: Error: Email Program not found!\n", 1},
+        {"handedOver", "", 0, "", 0},
     };
     for (auto& r : rows) {
         LauncherWorld world(r.mailerExit);
@@ -191,7 +193,8 @@ TEST(Launcher, MessagesAndExitCode) {
         // Never the machine's own Thunderbird.
         ASSERT_TRUE(Registery1::WriteRegString("HKLM", platform::kMozillaCommandKey, "", ""));
         std::string messages;
-        EXPECT_EQ(world.run("\"" + (world.env.home() / "Brief.pdf").string() + "\"", &messages), 0) << r.name;
+        EXPECT_EQ(world.run("\"" + (world.env.home() / "Brief.pdf").string() + "\"", &messages), r.exitCode)
+            << r.name;
         // Only the box's line: the details before it are for whoever reads stderr.
         size_t box = messages.find("Error: ");
         EXPECT_EQ(box == std::string::npos ? "" : messages.substr(box), r.messages)
