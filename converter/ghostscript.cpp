@@ -18,6 +18,7 @@
 #include "common/texte1.h"
 #include "converter/settings.h"
 #include "platform/env.h"
+#include "platform/ghostscript_facts.h"
 #include "platform/process.h"
 #include "ui/application.h"
 
@@ -118,7 +119,7 @@ bool CheckGhostscript() {
         if (i == 1) s = registry(GsProduct::Gnu), s.tag = "0022";
         if (i == 2) {
             std::string p = (g_driveSearch ? g_driveSearch : FindFile1::FindFileOnDrives)("gswin32c.exe");
-            s = Source{"0023", p, !p.empty() && !InRecycleBin(p)};
+            s = Source{"0023", p, !p.empty() && !InRecycleBin(p) && !IsIdleBridge(p, platform::ghostscriptBridge())};
         }
         if (!s.ok) continue;
         state.gswin32c = s.path;
@@ -156,7 +157,15 @@ bool GhostscriptExists(const std::string& path) {
     // A stored path without a folder would be looked for along PATH; the setting
     // always names a full path, so only a full path counts.
     if (path.find('/') == std::string::npos) return false;
-    return !platform::resolveProgram(path).empty();
+    return !platform::resolveProgram(path).empty() && !IsIdleBridge(path, platform::ghostscriptBridge());
+}
+
+bool IsIdleBridge(const std::string& path, const std::string& bridge) {
+    if (bridge.empty()) return false;
+    std::string resolved = platform::resolveProgram(path);
+    std::error_code ec;
+    if (resolved.empty() || !std::filesystem::equivalent(resolved, bridge, ec)) return false;
+    return platform::ghostscriptProgram().empty();
 }
 
 std::string TitleFromOutput(const std::string& outputName) {

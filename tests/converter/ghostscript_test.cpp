@@ -260,6 +260,23 @@ TEST(SizeLabel, WholeKilobytesOfThousandBytes) {
     }
 }
 
+// Without the distribution's Ghostscript the bridge is found on disk but converts
+// nothing: it must not count, or the user never learns that Ghostscript is missing.
+TEST(CheckGhostscript, BridgeCountsOnlyWithGhostscriptBehindIt) {
+    convtest::ConverterEnv c;
+    std::string bridge = (testsupport::binDir() / "gswin32c").string();
+    std::string asStored = (testsupport::binDir() / "gswin32c.exe").string();
+    ASSERT_TRUE(fs::exists(bridge));
+    EXPECT_TRUE(IsIdleBridge(asStored, bridge)) << "MORVANE_GS names nothing here";
+    fs::path other = c.env.root() / "other/gswin32c";
+    testsupport::writeFile(other, "#!/bin/sh\n");
+    fs::permissions(other, fs::perms::owner_all);
+    EXPECT_FALSE(IsIdleBridge((c.env.root() / "other/gswin32c.exe").string(), bridge));
+    EXPECT_FALSE(IsIdleBridge(asStored, ""));
+    c.useRealGhostscript();
+    EXPECT_FALSE(IsIdleBridge(asStored, bridge));
+}
+
 namespace {
 std::string g_found;
 std::string fakeDriveSearch(const std::string& name) {
