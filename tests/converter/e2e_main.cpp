@@ -175,3 +175,46 @@ TEST(ConverterE2E, DebugLogShowsTheRun) {
                              "031 gswin32c ist fertig...\r\n", "024 Lösche Inputfile\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
+
+// "PDF per Email": the output window hands the PDF to the built mail launcher, which
+// opens the mail through xdg-email (here a recording mail program). The converter then
+// removes its PDF, and the attachment the mail program reads later is still there.
+TEST(ConverterE2E, MailFromTheOutputWindowKeepsTheAttachment) {
+    World w;
+    fs::path record = w.env.root() / "mailer.record";
+    fs::path mailer = w.env.root() / "mailer";
+    testsupport::writeFile(mailer, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n");
+    fs::permissions(mailer, fs::perms::owner_all);
+    w.env.set("MAILER", mailer.string());
+    w.env.set("DE", "generic");
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "BROWSER", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "DESKTOP_SESSION"})
+        w.env.set(name, std::nullopt);
+    ASSERT_TRUE(Registery1::WriteRegString("HKLM", "software\\quarn\\morvane", "mvmailer",
+                                           (testsupport::binDir() / "mvmailer").string()));
+    fs::path script = w.env.root() / "mail.script";
+    testsupport::writeFile(script, "click Output1.cmdEmail\n");
+    w.env.set("MORVANE_UI_SCRIPT", script.string());
+
+    fs::path in = w.ps("Brief an Anna.ps", {"hello"});
+    std::string out;
+    EXPECT_EQ(w.morvane({in.string(), "/a"}, &out), 0) << out;
+    EXPECT_FALSE(fs::exists(w.dir / "Brief an Anna.pdf")) << "the converter removed its PDF";
+    std::string url = testsupport::readFile(record);
+    EXPECT_NE(url.find("subject=Morvane%3A%20Brief%20an%20Anna.pdf"), std::string::npos) << url;
+    size_t at = url.find("attach=");
+    ASSERT_NE(at, std::string::npos) << url;
+    std::string attached = url.substr(at + 7, url.find('&', at) - at - 7);
+    std::string decoded;
+    for (size_t i = 0; i < attached.size(); ++i) {
+        if (attached[i] == '%' && i + 2 < attached.size()) {
+            decoded += char(std::stoi(attached.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += attached[i];
+        }
+    }
+    if (decoded.rfind("file://", 0) == 0) decoded = decoded.substr(7);
+    EXPECT_EQ(pages(decoded), 1) << decoded;
+    EXPECT_NE(text(decoded).find("hello"), std::string::npos);
+}

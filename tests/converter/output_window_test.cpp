@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "converter/cmdlg1.h"
+#include "common/cmdlg1.h"
 #include "converter/settings.h"
 #include "program.h"
 
