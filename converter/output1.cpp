@@ -8,11 +8,11 @@
 #include <fstream>
 #include <vector>
 
+#include "common/cmdlg1.h"
 #include "common/registery1.h"
 #include "common/settings_layout.h"
 #include "common/texte1.h"
 #include "common/win_func1.h"
-#include "converter/cmdlg1.h"
 #include "converter/ghostscript.h"
 #include "converter/morvane1.h"
 #include "converter/settings.h"

@@ -206,6 +206,24 @@ void Control::userDblClick() {
     fire(onDblClick);
 }
 
+void Control::userKeyDown(int keyCode, int shift) {
+    if (onKeyDown) {
+        auto h = onKeyDown;
+        h(keyCode, shift);
+    }
+}
+
+void Control::setOLEDropMode(int mode) {
+    oleDropMode_ = mode;
+    changed(Prop::Style);
+}
+
+void Control::userDropFiles(const std::vector<std::string>& files, int shift, double x, double y) {
+    if (oleDropMode_ != vbOLEDropManual || files.empty() || !onOLEDragDrop) return;
+    auto h = onOLEDragDrop;
+    h(files, shift, x, y);
+}
+
 bool Control::effectivelyVisible() const {
     for (const Control* c = this; c;) {
         if (!c->visible_) return false;

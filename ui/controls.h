@@ -158,6 +158,15 @@ public:
     std::function<void()> onDblClick;
     std::function<void(int button, int shift, double x, double y)> onMouseDown;
     std::function<void(int button, int shift, double x, double y)> onMouseUp;
+    // A key pressed while the control has the focus, with its key code (vbKeyDelete ...)
+    // and the shift state. The key then does what it does anyway (Tab moves the focus).
+    std::function<void(int KeyCode, int Shift)> onKeyDown;
+    // Files dropped onto the control from the file manager, while OLEDropMode is
+    // vbOLEDropManual: the local paths in the order the drag carried them, the shift state
+    // and the drop point in twips.
+    std::function<void(const std::vector<std::string>& Files, int Shift, double X, double Y)> onOLEDragDrop;
+    int OLEDropMode() const { return oleDropMode_; }
+    void setOLEDropMode(int mode);
 
     // What a person's actions do. Backends and the headless desktop call these; they do
     // not check whether the control can be reached (reachable() does).
@@ -169,6 +178,9 @@ public:
     // option group): the value changes and Click runs, without mouse events.
     virtual void userClick();
     virtual void userDblClick();
+    void userKeyDown(int keyCode, int shift);
+    // Files dropped; ignored unless OLEDropMode is vbOLEDropManual.
+    void userDropFiles(const std::vector<std::string>& files, int shift, double x, double y);
 
     // Whether a person could click it now: its form is shown and not blocked by a modal
     // form, it and its containers are visible and enabled, and some of it lies inside
@@ -205,6 +217,7 @@ private:
     Color foreColor_ = vbButtonText;
     Color backColor_ = vbButtonFace;
     int mousePointer_ = vbDefault;
+    int oleDropMode_ = vbOLEDropNone;
     std::unique_ptr<detail::Peer> peer_;
 };
 

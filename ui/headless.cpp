@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -33,13 +34,16 @@ struct HeadlessDesktop::Action {
         SleepMs,
         Close,
         Resize,
-        Tray
+        Tray,
+        KeyDown,
+        Drop
     };
     Kind kind;
     int line = 0;
     std::string text;  // the line as written
     std::string form, control, arg;
-    int number = -1;  // list index, answer, mouse button, sleep ms
+    int number = -1;                 // list index, answer, mouse button, sleep ms, key code
+    std::vector<std::string> files;  // drop
     double width = 0, height = 0;
     std::uint32_t limitMs = 0;
     // progress
@@ -176,6 +180,50 @@ void splitPathAndSeconds(const std::string& rest, std::string& path, std::string
     }
 }
 
+// A key by name ("delete", "tab", "f5", "a", "7") or by its number; 0 when unknown.
+int keyFromName(const std::string& n) {
+    static const std::map<std::string, int> names = {
+        {"back", vbKeyBack},         {"backspace", vbKeyBack}, {"tab", vbKeyTab},
+        {"return", vbKeyReturn},     {"enter", vbKeyReturn},   {"escape", vbKeyEscape},
+        {"esc", vbKeyEscape},        {"space", vbKeySpace},    {"pageup", vbKeyPageUp},
+        {"pagedown", vbKeyPageDown}, {"end", vbKeyEnd},        {"home", vbKeyHome},
+        {"left", vbKeyLeft},         {"up", vbKeyUp},          {"right", vbKeyRight},
+        {"down", vbKeyDown},         {"insert", vbKeyInsert},  {"delete", vbKeyDelete},
+        {"del", vbKeyDelete}};
+    std::string l = detail::lower(n);
+    if (auto it = names.find(l); it != names.end()) return it->second;
+    if (l.size() == 1 && ((l[0] >= 'a' && l[0] <= 'z') || (l[0] >= '0' && l[0] <= '9')))
+        return std::toupper(static_cast<unsigned char>(l[0]));
+    if (l.size() >= 2 && l.size() <= 3 && l[0] == 'f' && std::isdigit(static_cast<unsigned char>(l[1]))) {
+        int f = std::atoi(l.c_str() + 1);
+        if (f >= 1 && f <= 12) return vbKeyF1 + f - 1;
+    }
+    double d;
+    if (parseNumber(n, d) && d >= 1 && d <= 255 && d == static_cast<int>(d)) return static_cast<int>(d);
+    return 0;
+}
+
+// Paths separated by blanks; a path with blanks in double quotes.
+std::vector<std::string> splitPaths(const std::string& rest) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+        if (i >= rest.size()) break;
+        std::size_t end;
+        if (rest[i] == '"' && (end = rest.find('"', i + 1)) != std::string::npos) {
+            out.push_back(rest.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            end = rest.find_first_of(" \t", i);
+            if (end == std::string::npos) end = rest.size();
+            out.push_back(rest.substr(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------------ construction
@@ -209,6 +257,9 @@ std::shared_ptr<HeadlessDesktop> HeadlessDesktop::fromEnvironment() {
             text << in.rdbuf();
             desk->queue(text.str());
         }
+        // The script drives this program only; the programs it starts run unattended
+        // (the journal, though, they share).
+        unsetenv("MORVANE_UI_SCRIPT");
     }
     return desk;
 }
@@ -272,6 +323,21 @@ bool HeadlessDesktop::queue(const std::string& lines) {
                 }
             }
             if (a->kind == Action::MouseDown && w.size() == 1) a->number = vbLeftButton;
+        } else if (verb == "keydown") {
+            a->kind = Action::KeyDown;
+            if (w.size() != 2) {
+                error = "keydown takes FORM.CONTROL and a key";
+            } else {
+                target(w[0]);
+                a->number = keyFromName(w[1]);
+                if (a->number == 0) error = "unknown key \"" + w[1] + "\"";
+            }
+        } else if (verb == "drop") {
+            a->kind = Action::Drop;
+            auto sp2 = rest.find(' ');
+            target(rest.substr(0, sp2));
+            a->files = splitPaths(sp2 == std::string::npos ? "" : rest.substr(sp2 + 1));
+            if (error.empty() && a->files.empty()) error = "drop takes FORM.CONTROL and one or more paths";
         } else if (verb == "type") {
             a->kind = Action::Type;
             auto sp2 = rest.find(' ');
@@ -415,6 +481,8 @@ HeadlessDesktop::Outcome HeadlessDesktop::attempt(const std::shared_ptr<Action>&
         case Action::DblClick:
         case Action::MouseDown:
         case Action::Key:
+        case Action::KeyDown:
+        case Action::Drop:
         case Action::Type: {
             Form* f = rt.findForm(a->form);
             if (!f || !f->Visible()) return wait("form " + a->form + " is not shown");
@@ -423,6 +491,20 @@ HeadlessDesktop::Outcome HeadlessDesktop::attempt(const std::shared_ptr<Action>&
             if (!c->reachable())
                 return wait(a->form + "." + a->control +
                             " cannot be reached (hidden, disabled or behind a modal form)");
+            if (a->kind == Action::KeyDown) {
+                if (!c->canFocus()) fail(*a, a->form + "." + a->control + " takes no keyboard focus");
+                done();
+                c->SetFocus();
+                c->userKeyDown(a->number, 0);
+                return Outcome::Done;
+            }
+            if (a->kind == Action::Drop) {
+                if (c->OLEDropMode() != vbOLEDropManual)
+                    fail(*a, a->form + "." + a->control + " takes no drops");
+                done();
+                c->userDropFiles(a->files, 0, c->Width() / 2, c->Height() / 2);
+                return Outcome::Done;
+            }
             if (a->kind == Action::Type) {
                 auto* tb = dynamic_cast<TextBox*>(c);
                 auto* dir = dynamic_cast<DirListBox*>(c);
@@ -798,6 +880,19 @@ bool HeadlessDesktop::keyboardSelect(Control& c) {
         c.SetFocus();
         c.userClick();
     });
+}
+
+bool HeadlessDesktop::keyDown(Control& c, int keyCode, int shift) {
+    if (ended_ || !c.reachable() || !c.canFocus()) return false;
+    return guarded([&] {
+        c.SetFocus();
+        c.userKeyDown(keyCode, shift);
+    });
+}
+
+bool HeadlessDesktop::dropFiles(Control& c, const std::vector<std::string>& files, int shift) {
+    if (ended_ || !c.reachable() || c.OLEDropMode() != vbOLEDropManual) return false;
+    return guarded([&] { c.userDropFiles(files, shift, c.Width() / 2, c.Height() / 2); });
 }
 
 bool HeadlessDesktop::type(Control& c, const std::string& text) {

@@ -76,6 +76,10 @@ public:
     // without MouseDown.
     bool keyboardSelect(Control& c);
     bool type(Control& c, const std::string& text);
+    // A key pressed on the control (it takes the focus first): KeyDown.
+    bool keyDown(Control& c, int keyCode, int shift = 0);
+    // Files dropped from the file manager onto a control whose OLEDropMode is manual.
+    bool dropFiles(Control& c, const std::vector<std::string>& files, int shift = 0);
     bool selectItem(Control& c, int index);
     bool close(Form& f, int reason = vbFormControlMenu);
     bool resize(Form& f, double width, double height);

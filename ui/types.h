@@ -79,6 +79,30 @@ struct Rect {
 enum : int { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
 enum : int { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 
+// KeyDown's KeyCode: Visual Basic's key codes. Letters and digits are their upper-case
+// ASCII codes ('A' = 65, '0' = 48).
+enum : int {
+    vbKeyBack = 8,
+    vbKeyTab = 9,
+    vbKeyReturn = 13,
+    vbKeyEscape = 27,
+    vbKeySpace = 32,
+    vbKeyPageUp = 33,
+    vbKeyPageDown = 34,
+    vbKeyEnd = 35,
+    vbKeyHome = 36,
+    vbKeyLeft = 37,
+    vbKeyUp = 38,
+    vbKeyRight = 39,
+    vbKeyDown = 40,
+    vbKeyInsert = 45,
+    vbKeyDelete = 46,
+    vbKeyF1 = 112,  // F2 .. F12 follow
+};
+
+// OLEDropMode: whether a control takes files dropped onto it (OLEDragDrop).
+enum : int { vbOLEDropNone = 0, vbOLEDropManual = 1 };
+
 // CheckBox.Value
 enum : int { vbUnchecked = 0, vbChecked = 1, vbGrayed = 2 };
 

@@ -121,6 +121,12 @@ TEST_F(ScriptTest, FailuresEndTheProgramWithThreeAndTheLineNumber) {
          "script line 1: wait-file /nonexistent/never 0.1: /nonexistent/never did not appear"},
         {"typing into a button", "type Form1.Command1 x", false,
          "script line 1: type Form1.Command1 x: cannot type into a CommandButton"},
+        {"unknown key", "keydown Form1.Command1 hyper", false,
+         "script line 1: keydown Form1.Command1 hyper: unknown key \"hyper\""},
+        {"drop onto a control that takes none", "drop Form1.Command1 /tmp/a.pdf", false,
+         "script line 1: drop Form1.Command1 /tmp/a.pdf: Form1.Command1 takes no drops"},
+        {"drop without files", "drop Form1.Command1", false,
+         "script line 1: drop Form1.Command1: drop takes FORM.CONTROL and one or more paths"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -264,6 +270,8 @@ TEST(ScriptFile, AProgramReadsItsScriptFromTheEnvironment) {
     char* argv[] = {prog, nullptr};
     ui::Application app(1, argv, "uiscript");
     EXPECT_EQ(app.backendName(), "headless");
+    // Read once, by this program: what it starts runs unattended.
+    EXPECT_EQ(std::getenv("MORVANE_UI_SCRIPT"), nullptr);
     uitest::Events ev;
     uitest::OptionsForm f(ev);
     testing::internal::CaptureStderr();

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -31,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
@@ -76,6 +80,57 @@ int buttonOf(Qt::MouseButton b) {
 int shiftOf(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? vbShiftMask : 0) | (m & Qt::ControlModifier ? vbCtrlMask : 0) |
            (m & Qt::AltModifier ? vbAltMask : 0);
+}
+
+// Visual Basic's key code of a Qt key; 0 for keys the suite has no code for.
+int keyCodeOf(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vbKeyF1 + (key - Qt::Key_F1);
+    switch (key) {
+        case Qt::Key_Backspace:
+            return vbKeyBack;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return vbKeyTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return vbKeyReturn;
+        case Qt::Key_Escape:
+            return vbKeyEscape;
+        case Qt::Key_Space:
+            return vbKeySpace;
+        case Qt::Key_PageUp:
+            return vbKeyPageUp;
+        case Qt::Key_PageDown:
+            return vbKeyPageDown;
+        case Qt::Key_End:
+            return vbKeyEnd;
+        case Qt::Key_Home:
+            return vbKeyHome;
+        case Qt::Key_Left:
+            return vbKeyLeft;
+        case Qt::Key_Up:
+            return vbKeyUp;
+        case Qt::Key_Right:
+            return vbKeyRight;
+        case Qt::Key_Down:
+            return vbKeyDown;
+        case Qt::Key_Insert:
+            return vbKeyInsert;
+        case Qt::Key_Delete:
+            return vbKeyDelete;
+        default:
+            return 0;
+    }
+}
+
+// The local files a drag carries, in its order; other addresses are left out.
+std::vector<std::string> localFilesOf(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    return files;
 }
 
 Qt::CursorShape cursorOf(int pointer) {
@@ -572,6 +627,41 @@ void QtBackend::watch(QWidget* w, Control& c) {
 
 bool QtBackend::eventFilter(QObject* obj, QEvent* e) {
     auto t = e->type();
+    if (t == QEvent::KeyPress) {
+        // Only the control that has the focus: a key its widget passes on to a parent
+        // (a frame) is not that parent's KeyDown.
+        auto it = controls_.find(obj);
+        if (it == controls_.end() || obj != widgetOf(*it->second) || !static_cast<QWidget*>(obj)->hasFocus())
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int code = keyCodeOf(ke->key());
+        if (code == 0) return false;
+        Control* c = it->second;
+        int shift = shiftOf(ke->modifiers());
+        post(c, [c, code, shift] { c->userKeyDown(code, shift); });
+        return false;
+    }
+    if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) {
+        auto it = controls_.find(obj);
+        if (it == controls_.end() || it->second->OLEDropMode() != vbOLEDropManual) return false;
+        Control* c = it->second;
+        auto* de = static_cast<QDropEvent*>(e);
+        std::vector<std::string> files = localFilesOf(de->mimeData());
+        if (files.empty()) {
+            de->ignore();
+            return true;
+        }
+        de->setDropAction(Qt::CopyAction);
+        de->accept();
+        if (t == QEvent::Drop) {
+            QPoint at = static_cast<QWidget*>(obj)->mapTo(widgetOf(*c), de->position().toPoint());
+            int shift = shiftOf(de->modifiers());
+            double x = tw(at.x()), y = tw(at.y());
+            post(c, [c, files, shift, x, y] { c->userDropFiles(files, shift, x, y); });
+        }
+        // The control's own drag handling (a list's moving of its entries) stays out.
+        return true;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
         return false;
     auto it = controls_.find(obj);
@@ -1009,6 +1099,14 @@ void QtBackend::apply(Control& c, QWidget* w, Prop what) {
                     break;
                 default:
                     break;
+            }
+            // Only a control the program opened for drops is changed: a text field keeps
+            // its own acceptance of dragged text.
+            if (bool drops = c.OLEDropMode() == vbOLEDropManual; drops || w->property("oleDrops").toBool()) {
+                w->setProperty("oleDrops", drops);
+                w->setAcceptDrops(drops);
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+                    area->viewport()->setAcceptDrops(drops);
             }
             break;
     }

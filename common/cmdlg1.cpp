@@ -1,4 +1,4 @@
-#include "converter/cmdlg1.h"
+#include "common/cmdlg1.h"
 
 #include <algorithm>
 

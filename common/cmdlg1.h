@@ -1,7 +1,8 @@
 #pragma once
-// The converter's open and save dialogs, on the forms runtime's dialogs: the filter
-// as "description|pattern" pairs, a start folder, a proposed name; the chosen path or
-// "" when the user cancelled. Both ask before an existing file is chosen.
+// The open and save dialogs of the converter and the joiner, on the forms runtime's
+// dialogs: the filter as "description|pattern" pairs, a start folder, a proposed name;
+// the chosen path or "" when the user cancelled. Both ask before an existing file is
+// chosen.
 
 #include <string>
 
