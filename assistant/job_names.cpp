@@ -1,0 +1,231 @@
+#include "assistant/job_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace jobnames {
+
+namespace {
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// Byte offsets where the code points of the text begin.
+std::vector<std::size_t> charStarts(const std::string& s) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (!isContinuation(static_cast<unsigned char>(s[i]))) starts.push_back(i);
+    return starts;
+}
+
+std::string cutAt(const std::string& s, char c) {
+    std::size_t p = s.find(c);
+    return p == std::string::npos ? s : s.substr(0, p);
+}
+
+// The text that begins `skip` characters after the keyword's first character
+// (Mid$(line, InStr(line, keyword) + skip)); "" when the line is shorter.
+std::string after(const std::string& line, const std::string& keyword, std::size_t skip) {
+    std::size_t p = findNoCase(line, keyword);
+    if (p == std::string::npos || p + skip >= line.size()) return "";
+    return line.substr(p + skip);
+}
+
+}  // namespace
+
+std::size_t findNoCase(const std::string& text, const std::string& keyword) {
+    if (keyword.empty()) return 0;
+    auto it = std::search(text.begin(), text.end(), keyword.begin(), keyword.end(),
+                          [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
+    return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
+}
+
+FoundLine FindLine(const std::string& path, const std::string& keyword) {
+    FoundLine r;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return r;
+    r.opened = true;
+    const std::size_t keep = keyword.size() - 1;  // a keyword may straddle two chunks
+    std::string buf;
+    std::vector<char> chunk(64 * 1024);
+    long crs = 0;
+    std::size_t match = std::string::npos;
+    while (match == std::string::npos) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::streamsize got = in.gcount();
+        if (got <= 0) {
+            if (in.bad()) r.opened = false;
+            r.linesBefore = crs + static_cast<long>(std::count(buf.begin(), buf.end(), '\r'));
+            return r;
+        }
+        buf.append(chunk.data(), static_cast<std::size_t>(got));
+        match = findNoCase(buf, keyword);
+        std::size_t scanned =
+            match != std::string::npos ? match : (buf.size() > keep ? buf.size() - keep : 0);
+        crs += static_cast<long>(std::count(buf.begin(), buf.begin() + static_cast<long>(scanned), '\r'));
+        if (match == std::string::npos) buf.erase(0, scanned);
+    }
+    // The value runs to the next CR or LF, which may lie in chunks still to come.
+    std::string value = buf.substr(match);
+    while (value.find_first_of("\r\n") == std::string::npos && value.size() < kMaxValueBytes) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        value.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    if (in.bad()) {
+        r.opened = false;
+        return r;
+    }
+    value = value.substr(0, value.find_first_of("\r\n"));
+    r.found = true;
+    r.text = CutToBytes(value, kMaxValueBytes);
+    r.linesBefore = crs;
+    return r;
+}
+
+std::optional<std::string> DecodePsString(const std::string& text) {
+    std::size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) --n;
+    if (n == 0 || text[0] != '(') return std::nullopt;
+    std::string out;
+    int depth = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        char c = text[i];
+        if (c == '\\') {
+            if (++i >= n) return std::nullopt;
+            char d = text[i];
+            switch (d) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case '\\':
+                case '(':
+                case ')':
+                    out += d;
+                    break;
+                default:
+                    if (d >= '0' && d <= '7') {
+                        int v = d - '0';
+                        for (int k = 0; k < 2 && i + 1 < n && text[i + 1] >= '0' && text[i + 1] <= '7'; ++k)
+                            v = v * 8 + (text[++i] - '0');
+                        out += static_cast<char>(v & 0xFF);
+                    } else {
+                        out += d;  // an unknown escape: the backslash is dropped
+                    }
+            }
+        } else if (c == '(') {
+            if (depth++ > 0) out += c;
+        } else if (c == ')') {
+            if (--depth == 0) break;
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    if (depth != 0 || i + 1 != n) return std::nullopt;
+    return out;
+}
+
+std::string CommentValue(std::string text) {
+    text = cutAt(cutAt(text, '\r'), '\n');
+    if (auto decoded = DecodePsString(text)) text = cutAt(cutAt(*decoded, '\r'), '\n');
+    return text;
+}
+
+std::string ReplaceForbidden(const std::string& text, bool withComma) {
+    static const char* kAscii = "!\"%&/=?`^\\*'{[]}<>|@:;";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0 || (c < 0x80 && std::strchr(kAscii, c)) || (withComma && c == ',')) {
+            out += '-';
+        } else if (c == 0xC2 && i + 1 < text.size()) {
+            // acute accent, degree sign, superscript two and three
+            unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            if (d == 0xB4 || d == 0xB0 || d == 0xB2 || d == 0xB3) {
+                out += '-';
+                ++i;
+            } else {
+                out += static_cast<char>(c);
+            }
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string CutToBytes(const std::string& text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && isContinuation(static_cast<unsigned char>(text[end]))) --end;
+    return text.substr(0, end);
+}
+
+std::string DeriveJobName(const std::string& titleLine) {
+    std::string text = ReplaceForbidden(CommentValue(after(titleLine, "title", 7)), false);
+    if (text.empty()) return "NewPDF.ps";
+    std::vector<std::size_t> starts = charStarts(text);
+    if (starts.size() > 3 && text.back() != '-' && text[starts[starts.size() - 4]] == '.')
+        text.erase(starts[starts.size() - 4]);
+    return CutToBytes(text, kMaxStemBytes) + ".ps";
+}
+
+std::string CollectText(const std::string& titleLine) {
+    std::string text = CommentValue(after(titleLine, "title", 7));
+    if (std::size_t p = text.rfind(':'); p != std::string::npos) text.erase(0, p + 1);
+    if (std::size_t p = text.rfind('/'); p != std::string::npos) text.erase(0, p + 1);
+    return cutAt(cutAt(cutAt(text, '\r'), '\n'), '.');
+}
+
+std::string DeriveCollectName(const std::string& titleLine) {
+    std::string text = ReplaceForbidden(CollectText(titleLine), true);
+    if (text.empty()) text = "NewPDF";
+    return CutToBytes(text, kMaxStemBytes) + ".ps";
+}
+
+std::string ForValue(const std::string& forLine) {
+    return CommentValue(after(forLine, "for", 5));
+}
+
+std::string UniqueName(const std::string& prefix, const std::string& name,
+                       const std::function<bool(const std::string&)>& exists) {
+    std::string candidate = name;
+    while (exists(prefix + candidate)) {
+        std::string stem = candidate.substr(0, candidate.find(".ps"));
+        if (stem.size() + 1 > kMaxStemBytes) {
+            std::size_t run = stem.size();
+            while (run > 0 && stem[run - 1] == 'I') --run;
+            if (run == 0) return "";
+            std::size_t start = run - 1;
+            while (start > 0 && isContinuation(static_cast<unsigned char>(stem[start]))) --start;
+            stem.erase(start, run - start);
+        }
+        candidate = stem + "I.ps";
+    }
+    return candidate;
+}
+
+}  // namespace jobnames

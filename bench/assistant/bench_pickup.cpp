@@ -1,0 +1,209 @@
+// The assistant's cost around the conversion: the time from a job file's appearance in
+// the working folder (the port's rename onto "Morvane.ps") to the finished PDF in the
+// output folder, beside gs alone converting the same job with the same settings. Also
+// the pick-up alone: appearance to the job's arrival in the output folder. Runs the
+// built programs headless in a private folder.
+//
+//     bench_pickup [rounds]     (default 7)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/registery1.h"
+#include "platform/env.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+pid_t spawn(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+double runSeconds(const std::vector<std::string>& argv) {
+    auto start = Clock::now();
+    int status = 0;
+    waitpid(spawn(argv), &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+        std::exit(1);
+    }
+    return since(start);
+}
+
+std::string job(const std::string& title) {
+    std::string ps = "%!PS-Adobe-3.0\n%%Title: (" + title +
+                     ")\n%%For: (bench)\n%%Pages: 1\n%%EndComments\n"
+                     "%%Page: 1 1\n/Helvetica findfont 11 scalefont setfont\n";
+    for (int line = 0; line < 50; ++line)
+        ps += "72 " + std::to_string(770 - 14 * line) + " moveto (Line " + std::to_string(line + 1) +
+              ": the quick brown fox jumps over the lazy dog.) show\n";
+    return ps + "showpage\n%%EOF\n";
+}
+
+// Waits until a file of that name is moved into (or written and closed in) the watched
+// folder; false after 60 seconds.
+bool waitForEvent(int fd, const std::string& name, std::uint32_t mask) {
+    auto end = Clock::now() + std::chrono::seconds(60);
+    alignas(inotify_event) char buf[64 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    while (Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        for (char* q = buf; n > 0 && q < buf + n;) {
+            auto* ev = reinterpret_cast<inotify_event*>(q);
+            if ((ev->mask & mask) && ev->len && name == ev->name) return true;
+            q += sizeof(inotify_event) + ev->len;
+        }
+    }
+    return false;
+}
+
+struct Figures {
+    double median, fastest;
+};
+Figures figures(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t.front()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    fs::path bin = fs::path(platform::exeDir()).parent_path() / "bin";
+    for (const char* p : {"morvanea", "morvane", "gswin32c"})
+        if (!fs::exists(bin / p)) {
+            std::fprintf(stderr, "build morvanea, morvane and gswin32c first (looked in %s)\n", bin.c_str());
+            return 1;
+        }
+    std::string tmpl = (fs::temp_directory_path() / "morvane-bench-XXXXXX").string();
+    fs::path root = mkdtemp(tmpl.data());
+    for (auto [name, sub] : {std::pair{"HOME", "home"},
+                             {"XDG_CONFIG_HOME", "home/.config"},
+                             {"XDG_STATE_HOME", "home/.local/state"},
+                             {"XDG_DATA_HOME", "home/.local/share"},
+                             {"XDG_CACHE_HOME", "home/.cache"},
+                             {"XDG_RUNTIME_DIR", "run"},
+                             {"MORVANE_MACHINE_DIR", "machine"},
+                             {"TMPDIR", "tmp"}}) {
+        fs::create_directories(root / sub);
+        setenv(name, (root / sub).c_str(), 1);
+    }
+    fs::path jobs = root / "jobs", out = root / "out";
+    fs::create_directories(jobs);
+    fs::create_directories(out);
+    setenv("MORVANE_UI", "headless", 1);
+    setenv("MORVANE_UI_CLOCK", "real", 1);
+    for (const char* v :
+         {"MorvaneWorkingDir", "MorvaneOutputDir", "MORVANE_UI_SCRIPT", "DISPLAY", "WAYLAND_DISPLAY"})
+        unsetenv(v);
+
+    const char* key = "software\\quarn\\morvane";
+    Registery1::WriteRegString("HKLM", key, "InstallDir", bin.string());
+    Registery1::WriteRegString("HKCU", key, "MorvaneWorkingDir", jobs.string());
+    Registery1::WriteRegString("HKCU", key, "MorvaneOutputDir", out.string());
+    Registery1::WriteRegString("HKCU", key, "Debug", "1");
+    // A user who lets the converter run without any window after it.
+    for (auto [name, value] : {std::pair{"Version", "Morvane 2.11"},
+                               {"PdfVersion", "1.3"},
+                               {"PdfQuality", "prepress"},
+                               {"PdfFontRes", "600"},
+                               {"PdfImageRes", "600"},
+                               {"Openpdf", "false"},
+                               {"OutputDisable", "1"},
+                               {"NotKillPDF", "false"},
+                               {"AutoRun", "false"},
+                               {"DelPs", "true"}})
+        Registery1::WriteRegString("HKCU", key, name, value);
+    Registery1::WriteRegString("HKCU", key, "gswin32c", (bin / "gswin32c.exe").string());
+    Registery1::WriteRegString(
+        "HKCU", key, "Param",
+        "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -dConvertCMYKImagesToRGB#false "
+        "-dAutoRotatePages#/PageByPage -dSubsetFonts#true ");
+
+    pid_t assistant = spawn({(bin / "morvanea").string()});
+    fs::path log = root / "home/.local/state/morvane/Morvanea.log";
+    auto ready = Clock::now();
+    while (since(ready) < 10) {
+        std::ifstream in(log);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str().find("006  MorvaneA Laeuft") != std::string::npos) break;
+        usleep(10000);
+    }
+
+    int fd = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(fd, out.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE);
+    std::vector<double> pickup, total, gs;
+    for (int i = 0; i < rounds; ++i) {
+        std::string title = "Bench" + std::to_string(i + 1);
+        std::ofstream(jobs / ".port") << job(title);
+        // Let the assistant's tick phase drift from round to round.
+        usleep(static_cast<useconds_t>(100000 + 97000 * i % 700000));
+        auto t0 = Clock::now();
+        fs::rename(jobs / ".port", jobs / "Morvane.ps");
+        if (!waitForEvent(fd, title + ".ps", IN_MOVED_TO | IN_CREATE)) {
+            std::fprintf(stderr, "the job was not picked up\n");
+            return 1;
+        }
+        pickup.push_back(since(t0));
+        if (!waitForEvent(fd, title + ".pdf", IN_CLOSE_WRITE)) {
+            std::fprintf(stderr, "no PDF came out\n");
+            return 1;
+        }
+        total.push_back(since(t0));
+        fs::path input = root / "gs-input.ps";
+        std::ofstream(input) << job(title);
+        gs.push_back(runSeconds({"/usr/bin/gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite",
+                                 "-dConvertCMYKImagesToRGB=false", "-dAutoRotatePages=/PageByPage",
+                                 "-dSubsetFonts=true", "-dPDFSETTINGS=/prepress", "-dCompatibilityLevel=1.3",
+                                 "-r600", "-dGreyImageResolution=600", "-dColorImageResolution=600",
+                                 "-sOutputFile=" + (root / "gs.pdf").string(), input.string()}));
+        usleep(300000);  // the converter ends before the next job
+    }
+    kill(assistant, SIGTERM);
+    waitpid(assistant, nullptr, 0);
+
+    Figures p = figures(pickup), t = figures(total), g = figures(gs);
+    std::printf("1-page job, %d rounds\n%-40s %10s %10s\n", rounds, "what", "median s", "fastest s");
+    std::printf("%-40s %10.3f %10.3f\n", "job appears -> job in output folder", p.median, p.fastest);
+    std::printf("%-40s %10.3f %10.3f\n", "job appears -> PDF finished", t.median, t.fastest);
+    std::printf("%-40s %10.3f %10.3f\n", "gs alone", g.median, g.fastest);
+    std::printf("%-40s %10.3f %10.3f\n", "assistant + converter share", t.median - g.median,
+                t.fastest - g.fastest);
+    fs::remove_all(root);
+    return 0;
+}

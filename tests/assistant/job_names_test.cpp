@@ -1,0 +1,206 @@
+// Reading a job's comment lines and deriving file names from its title.
+
+#include "assistant/job_names.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/quit_request.h"
+#include "temp_env.h"
+
+using namespace jobnames;
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::string line;
+    std::string expected;
+};
+
+class DeriveJobNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(DeriveJobNameTest, GivesTheName) {
+    EXPECT_EQ(DeriveJobName(GetParam().line), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, DeriveJobNameTest,
+    ::testing::Values(
+        NameCase{"WordDocument", "%%Title: Microsoft Word - Brief.doc", "Microsoft Word - Brief.ps"},
+        NameCase{"WindowsPath", "%%Title: C:\\Daten\\Plan.xls", "C--Daten-Plan.ps"},
+        NameCase{"FourLetterExtensionStays", "%%Title: notes.html", "notes.html.ps"},
+        NameCase{"VersionNumberStays", "%%Title: Bericht 3.2", "Bericht 3.2.ps"},
+        NameCase{"EndsInDashNothingCut", "%%Title: Frage?", "Frage-.ps"},
+        NameCase{"NoBlankAfterColon", "%%Title:Brief", "rief.ps"},
+        NameCase{"EmptyTitle", "%%Title: ", "NewPDF.ps"},
+        NameCase{"OnlyForbiddenCharacters", "%%Title: ?*/", "---.ps"},
+        NameCase{"AllTwentySixForbidden",
+                 "%%Title: a!\"%&/=?`\xC2\xB4\xC2\xB0^\\*'\xC2\xB2\xC2\xB3{[]}<>|@:;b",
+                 "a--------------------------b.ps"},
+        NameCase{"CommaDotParenthesesStay", "%%Title: a, b (c).d", "a, b (c).d.ps"},
+        NameCase{"LowerCaseKeyword", "%%title: x.txt", "x.ps"},
+        NameCase{"CrLfCut", "%%Title: Brief.txt\r\n%%For: anna", "Brief.ps"},
+        NameCase{"LfOnlyJobReadsAsOneLine", "%%Title: Brief.txt\n%%For: anna\n%%Pages: 1", "Brief.ps"},
+        NameCase{"ExtensionCountedInCharactersNotBytes", "%%Title: x.üb", "x.üb.ps"},
+        NameCase{"UmlautBeforeExtensionDot", "%%Title: Grüße.pdf", "Grüße.ps"},
+        // CUPS writes the title as a PostScript string.
+        NameCase{"CupsTitle", "%%Title: (Brief Test)", "Brief Test.ps"},
+        NameCase{"CupsOctalUtf8", "%%Title: (Brief an M\\303\\274ller \\(final\\).txt)",
+                 "Brief an Müller (final).ps"},
+        NameCase{"CupsBalancedParentheses", "%%Title: (Brief (final).txt)", "Brief (final).ps"},
+        NameCase{"CupsEscapedNewlineCuts", "%%Title: (eins\\nzwei)", "eins.ps"},
+        NameCase{"CupsNulBecomesDash", "%%Title: (a\\000b)", "a-b.ps"},
+        NameCase{"CupsStringTrailingBlanks", "%%Title: (Brief)  ", "Brief.ps"},
+        NameCase{"CupsEmptyString", "%%Title: ()", "NewPDF.ps"},
+        NameCase{"PlainTextThatOpensAParenthesis", "%%Title: (draft notes", "(draft notes.ps"},
+        NameCase{"PlainTextWithTextAfterTheParenthesis", "%%Title: (draft) notes.txt", "(draft) notes.ps"},
+        NameCase{"QuitRequest", QuitRequest::kJobLine, " BeEnde dIch, MorvaneA.EXE-.ps"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeriveJobName, QuitRequestShowsTheWatchersMarker) {
+    EXPECT_NE(DeriveJobName(QuitRequest::kJobLine).find(QuitRequest::kWatcherMarker), std::string::npos);
+    EXPECT_EQ(CollectText(QuitRequest::kJobLine) + ".ps", QuitRequest::kCollectName);
+}
+
+TEST(DeriveJobName, LongTitleIsCutAtACharacterBoundary) {
+    std::string title;
+    for (int i = 0; i < 200; ++i) title += "ü";  // 400 bytes
+    std::string name = DeriveJobName("%%Title: " + title);
+    std::string stem = name.substr(0, name.size() - 3);
+    EXPECT_LE(stem.size(), kMaxStemBytes);
+    EXPECT_EQ(stem.size() % 2, 0u) << "a UTF-8 sequence was split";
+    EXPECT_EQ(name.substr(name.size() - 3), ".ps");
+    // Room for the converter's numbered PDF name within the 255-byte limit.
+    EXPECT_LE(stem.size() + std::string("(99999999).pdf").size(), 255u);
+}
+
+class CollectNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CollectNameTest, GivesTheName) {
+    EXPECT_EQ(DeriveCollectName(GetParam().line), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, CollectNameTest,
+    ::testing::Values(NameCase{"PathInTitle", "%%Title: Microsoft Word - C:/Texte/Brief.doc", "Brief.ps"},
+                      NameCase{"CutAtFirstDot", "%%Title: Bericht 3.2", "Bericht 3.ps"},
+                      NameCase{"CommaIsForbiddenHere", "%%Title: a, b", "a- b.ps"},
+                      NameCase{"Empty", "%%Title: ", "NewPDF.ps"},
+                      NameCase{"CupsString", "%%Title: (Brief an M\\303\\274ller.txt)", "Brief an Müller.ps"},
+                      NameCase{"QuitRequest", QuitRequest::kJobLine, " BeEnde dIch- MorvaneA.ps"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DecodeCase {
+    const char* name;
+    std::string text;
+    std::optional<std::string> expected;
+};
+
+class DecodePsStringTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodePsStringTest, Decodes) {
+    EXPECT_EQ(DecodePsString(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, DecodePsStringTest,
+    ::testing::Values(DecodeCase{"Plain", "(abc)", "abc"},
+                      DecodeCase{"Escapes", "(a\\\\b\\(c\\)\\t)", "a\\b(c)\t"},
+                      DecodeCase{"OneTwoThreeDigitOctal", "(\\7\\41\\101)", std::string("\x07!A")},
+                      DecodeCase{"OctalStopsAfterThreeDigits", "(\\1011)", "A1"},
+                      DecodeCase{"UnknownEscapeDropsBackslash", "(\\q)", "q"},
+                      DecodeCase{"Nested", "(a(b)c)", "a(b)c"}, DecodeCase{"NotAString", "abc", std::nullopt},
+                      DecodeCase{"Unbalanced", "(a(b)", std::nullopt},
+                      DecodeCase{"TextAfter", "(a) b", std::nullopt},
+                      DecodeCase{"DanglingBackslash", "(a\\", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ForValue, CupsAndPlainForLines) {
+    EXPECT_EQ(ForValue("%%For: anna"), "anna");
+    EXPECT_EQ(ForValue("%%For: (anna)"), "anna");
+    EXPECT_EQ(ForValue("%%For: (J\\303\\266rg)\n%%Pages: 1"), "Jörg");
+}
+
+TEST(CutToBytes, NeverSplitsASequence) {
+    EXPECT_EQ(CutToBytes("aüb", 2), "a");
+    EXPECT_EQ(CutToBytes("aüb", 3), "aü");
+    EXPECT_EQ(CutToBytes("abc", 5), "abc");
+}
+
+TEST(UniqueName, AppendsCapitalIBeforeTheFirstPs) {
+    std::set<std::string> there = {"/o/Brief.ps", "/o/BriefI.ps"};
+    auto exists = [&](const std::string& p) { return there.count(p) > 0; };
+    EXPECT_EQ(UniqueName("/o/", "Brief.ps", exists), "BriefII.ps");
+    EXPECT_EQ(UniqueName("/o/", "Other.ps", exists), "Other.ps");
+    there = {"/o/a.ps.b.ps"};
+    EXPECT_EQ(UniqueName("/o/", "a.ps.b.ps", exists), "aI.ps");
+}
+
+TEST(UniqueName, GoesOnWhenTheNameIsAsLongAsItMayBe) {
+    std::string stem(kMaxStemBytes, 'x');
+    std::set<std::string> there = {"/o/" + stem + ".ps"};
+    auto exists = [&](const std::string& p) { return there.count(p) > 0; };
+    std::string next = UniqueName("/o/", stem + ".ps", exists);
+    EXPECT_EQ(next, std::string(kMaxStemBytes - 1, 'x') + "I.ps");
+    there.insert("/o/" + next);
+    std::string after = UniqueName("/o/", stem + ".ps", exists);
+    EXPECT_EQ(after, std::string(kMaxStemBytes - 2, 'x') + "II.ps");
+}
+
+TEST(UniqueName, GivesUpOnlyWhenNothingIsLeft) {
+    auto always = [](const std::string&) { return true; };
+    EXPECT_EQ(UniqueName("/o/", "ab.ps", always), "");
+}
+
+struct FindCase {
+    const char* name;
+    std::string content;
+    bool found;
+    std::string text;
+    long linesBefore;
+};
+
+class FindLineTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindLineTest, FindsTheFirstLine) {
+    testsupport::TempEnv env;
+    auto path = env.root() / "job.ps";
+    testsupport::writeFile(path, GetParam().content);
+    FoundLine l = FindLine(path.string(), "title");
+    EXPECT_TRUE(l.opened);
+    EXPECT_EQ(l.found, GetParam().found);
+    EXPECT_EQ(l.text, GetParam().text);
+    EXPECT_EQ(l.linesBefore, GetParam().linesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, FindLineTest,
+    ::testing::Values(FindCase{"CrLfLines", "%!PS\r\n%%Creator: x\r\n%%Title: Brief\r\n", true,
+                               "Title: Brief", 2},
+                      FindCase{"LoneCrEndsALine", "%!PS\r%%Title: Brief\r", true, "Title: Brief", 1},
+                      FindCase{"LfDoesNotEndALine", "%!PS\n%%Creator: x\n%%Title: Brief\n%%For: a\n", true,
+                               "Title: Brief", 0},
+                      FindCase{"AnyLetterCase", "%!PS\r\n%%TITLE: x\r\n", true, "TITLE: x", 1},
+                      FindCase{"NoTitle", "%!PS\r\nshowpage\r\n", false, "", 2},
+                      FindCase{"Empty", "", false, "", 0},
+                      FindCase{"Binary", std::string("\x00\x01\xff\xfe\r\x00title\x00x", 13), true,
+                               std::string("title\x00x", 7), 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindLine, KeywordAcrossTheReadBoundary) {
+    testsupport::TempEnv env;
+    auto path = env.root() / "job.ps";
+    std::string pad(64 * 1024 - 3, 'x');
+    testsupport::writeFile(path, pad + "%%Title: Far away\r\nrest");
+    FoundLine l = FindLine(path.string(), "title");
+    ASSERT_TRUE(l.found);
+    EXPECT_EQ(l.text, "Title: Far away");
+}
+
+TEST(FindLine, MissingFileIsNotOpened) {
+    EXPECT_FALSE(FindLine("/nonexistent/job.ps", "title").opened);
+}
+
+}  // namespace
