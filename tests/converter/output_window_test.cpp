@@ -213,7 +213,9 @@ TEST(OutputWindow, OpenKeepsTheWindow) {
     OutputRun o;
     fs::path opener = o.c.env.root() / "opener";
     fs::path opened = o.c.env.root() / "opened.txt";
-    makeProgram(opener, "#!/bin/sh\necho \"$1\" > \"" + opened.string() + "\"\n");
+    // Written aside and renamed into place, so the test never reads a half-written file.
+    makeProgram(opener, "#!/bin/sh\necho \"$1\" > \"" + opened.string() + ".tmp\" && mv \"" + opened.string() +
+                            ".tmp\" \"" + opened.string() + "\"\n");
     Registery1::WriteRegString("HKCR", ".pdf", "", "TestPdf");
     Registery1::WriteRegString("HKCR", "TestPdf\\shell\\open\\command", "",
                                "\"" + opener.string() + "\" \"%1\"");
