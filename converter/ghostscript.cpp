@@ -62,8 +62,9 @@ bool plainAbsolutePath(const std::string& path) {
     return path.back() != '/';
 }
 
-// "(path) run" with the path as a PostScript string: "\\" stands for a backslash,
-// nothing else may be escaped and no parenthesis may occur inside.
+// "(path) run" with the path as a PostScript string, as the assistant writes it:
+// "\\", "\(" and "\)" stand for themselves, nothing else may be escaped, and no
+// unescaped parenthesis may occur inside.
 bool parseRunLine(const std::string& line, std::string& path) {
     const std::string tail = ") run";
     if (line.size() < 1 + tail.size() || line.front() != '(' ||
@@ -75,8 +76,10 @@ bool parseRunLine(const std::string& line, std::string& path) {
         char c = inner[i];
         if (c == '(' || c == ')') return false;
         if (c == '\\') {
-            if (i + 1 >= inner.size() || inner[i + 1] != '\\') return false;
-            path += '\\';
+            if (i + 1 >= inner.size()) return false;
+            char next = inner[i + 1];
+            if (next != '\\' && next != '(' && next != ')') return false;
+            path += next;
             ++i;
         } else {
             path += c;

@@ -226,6 +226,8 @@ TEST(CollectionReads, OnlyTheAssistantsRunLines) {
     } rows[] = {
         {"collection", "MultiDoc.ps", "(/w/1.ps) run\r\n(/w/2.ps) run\r\n\r\n", {"/w/1.ps", "/w/2.ps"}},
         {"blankInFolder", "MultiDoc.ps", "(/my w/1.ps) run\r\n\r\n", {"/my w/1.ps"}},
+        {"escapedParenthesesInFolder", "MultiDoc.ps", "(/w/Work \\(old\\)/1.ps) run\r\n", {"/w/Work (old)/1.ps"}},
+        {"unescapedParenthesis", "MultiDoc.ps", "(/w/Work (old)/1.ps) run\r\n", {}},
         {"otherName", "Other.ps", "(/w/1.ps) run\r\n", {}},
         {"morePostScript", "MultiDoc.ps", "(/w/1.ps) run\r\nshowpage\r\n", {}},
         {"wildcard", "MultiDoc.ps", "(/w/*) run\r\n", {}},
