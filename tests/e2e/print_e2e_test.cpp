@@ -1,0 +1,537 @@
+// The whole print path for real: a private CUPS server with our backend, real users of
+// this computer printing with lp, and each user's own assistant (the built morvanea,
+// headless) turning the jobs into PDFs on that user's desktop with the built converter
+// and Ghostscript. Root only: the server runs the backend as root, and only root can
+// act as several users.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "common/registery1.h"
+#include "common/settings_layout.h"
+#include "temp_env.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::runCommand;
+using testsupport::writeFile;
+
+namespace {
+
+const std::string kPpd = "drv:///sample.drv/generic.ppd";
+const char* kPortsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+
+std::string shq(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string run(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    int rc = runCommand(cmd + " 2>&1", &out);
+    if (status) *status = rc;
+    return out;
+}
+
+// Polls until the condition holds; the bound only keeps a broken test from hanging.
+bool eventually(const std::function<bool()>& condition, int seconds = 120) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+std::vector<std::string> filesIn(const fs::path& dir, const std::string& ext = "") {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (ext.empty() || e.path().extension() == ext) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+uid_t ownerOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// One page of PostScript as an application writes it, with its own title line.
+std::string appPostScript(const std::string& title, const std::string& text) {
+    return "%!PS-Adobe-3.0\n%%Title: (" + title +
+           ")\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n"
+           "/Helvetica findfont 20 scalefont setfont 72 700 moveto (" +
+           text + ") show showpage\n%%EOF\n";
+}
+
+// A printing user: an account of this computer with a sandboxed home of its own.
+struct User {
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    fs::path home;
+
+    fs::path desktop() const { return home / "Desktop"; }
+    std::string as(const std::string& cmd) const {
+        return "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(gid) +
+               " --clear-groups " + cmd;
+    }
+};
+
+// A system account made for the test when the computer has none of that name, and
+// removed again afterwards (only when the test made it).
+class Account {
+public:
+    explicit Account(std::string name) : name_(std::move(name)) {
+        if (getpwnam(name_.c_str())) return;
+        log_ =
+            run("useradd --system --no-create-home --user-group --home-dir /nonexistent "
+                "--shell /usr/sbin/nologin " +
+                shq(name_));
+        created_ = getpwnam(name_.c_str()) != nullptr;
+    }
+    ~Account() {
+        if (created_) run("userdel " + shq(name_));
+    }
+    Account(const Account&) = delete;
+    Account& operator=(const Account&) = delete;
+
+    bool usable() const { return getpwnam(name_.c_str()) != nullptr; }
+    const std::string& log() const { return log_; }
+
+private:
+    std::string name_;
+    bool created_ = false;
+    std::string log_;
+};
+
+// The private server (scripts/cups-private.sh), stopped however the test ends.
+class PrivateCups {
+public:
+    explicit PrivateCups(fs::path dir) : dir_(std::move(dir)) {
+        int rc = -1;
+        // A short port wait, so that jobs queued behind an untaken job really run through
+        // CUPS' retries while the assistant is away.
+        log_ =
+            run("MORVANE_BACKEND=" + shq(MORVANE_BACKEND_PROGRAM) + " MORVANE_BACKEND_WAIT_SECONDS=2 bash " +
+                    shq(script()) + " start " + shq(dir_.string()),
+                &rc);
+        started_ = rc == 0;
+    }
+    ~PrivateCups() { run("bash " + shq(script()) + " stop " + shq(dir_.string())); }
+    PrivateCups(const PrivateCups&) = delete;
+    PrivateCups& operator=(const PrivateCups&) = delete;
+
+    bool started() const { return started_; }
+    const std::string& log() const { return log_; }
+    std::string socket() const { return (dir_ / "cups.sock").string(); }
+    std::string errorLog() const { return readFile(dir_ / "log/error_log"); }
+
+private:
+    static std::string script() { return (testsupport::sourceDir() / "scripts/cups-private.sh").string(); }
+    fs::path dir_;
+    bool started_ = false;
+    std::string log_;
+};
+
+// One user's assistant, started as that user in a process group of its own, so that
+// the converters and Ghostscript it starts end with it.
+class Assistant {
+public:
+    Assistant(const User& u, const fs::path& machineDir) : out_(u.home / "assistant.out") {
+        const std::string h = u.home.string();
+        std::vector<std::string> args = {
+            "/usr/bin/setpriv",
+            "--reuid=" + std::to_string(u.uid),
+            "--regid=" + std::to_string(u.gid),
+            "--clear-groups",
+            "/usr/bin/env",
+            "-i",
+            "PATH=/usr/local/bin:/usr/bin:/bin",
+            "HOME=" + h,
+            "USER=" + u.name,
+            "LOGNAME=" + u.name,
+            "XDG_CONFIG_HOME=" + h + "/.config",
+            "XDG_STATE_HOME=" + h + "/.local/state",
+            "XDG_CACHE_HOME=" + h + "/.cache",
+            "XDG_RUNTIME_DIR=" + h + "/run",
+            "TMPDIR=" + h + "/tmp",
+            "MORVANE_MACHINE_DIR=" + machineDir.string(),
+            "MORVANE_UI=headless",
+            "QT_QPA_PLATFORM=offscreen",
+            "LANG=C.UTF-8",
+            (testsupport::binDir() / "morvanea").string(),
+        };
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        if (posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Assistant() { stop(); }
+    Assistant(const Assistant&) = delete;
+    Assistant& operator=(const Assistant&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    std::string output() const { return readFile(out_); }
+
+    // SIGTERM ends the assistant as a session's end does; the rest of its group goes too.
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (!reaped(10)) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::kill(-pid_, SIGTERM);
+        if (!eventually([&] { return ::kill(-pid_, 0) != 0; }, 5)) ::kill(-pid_, SIGKILL);
+        pid_ = -1;
+    }
+
+private:
+    bool reaped(int seconds) {
+        return eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, seconds);
+    }
+    pid_t pid_ = -1;
+    fs::path out_;
+};
+
+class PrintPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "the private server runs its backend as root, and users change";
+        for (const char* tool : {"/usr/sbin/cupsd", "/usr/bin/setpriv", "/usr/bin/env"})
+            if (!fs::exists(tool)) GTEST_SKIP() << "needs " << tool;
+        if (run("command -v lp lpadmin lpstat gs pdfinfo pdftotext").empty())
+            GTEST_SKIP() << "needs the CUPS clients, Ghostscript and poppler-utils";
+        // The filters (as lp) and the printing users must reach what lies below.
+        fs::permissions(env.root(), fs::perms(0755));
+        cups = std::make_unique<PrivateCups>(env.root() / "cups");
+        ASSERT_TRUE(cups->started()) << cups->log();
+        env.set("CUPS_SERVER", cups->socket());
+        if (!has(run("lpinfo -m"), kPpd)) GTEST_SKIP() << "no generic PostScript PPD here";
+        Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kInstallDir,
+                                   testsupport::binDir().string());
+    }
+
+    // A user of this computer with a home, desktop, XDG folders and a working folder in
+    // the test's root, all the user's own.
+    User user(const std::string& name) {
+        User u;
+        passwd* pw = getpwnam(name.c_str());
+        if (!pw) return u;
+        u.name = name;
+        u.uid = pw->pw_uid;
+        u.gid = pw->pw_gid;
+        u.home = env.root() / "users" / name;
+        for (const char* sub : {"Desktop", ".config", ".local/state", ".cache", "tmp", "run", "work"})
+            fs::create_directories(u.home / sub);
+        fs::permissions(u.home / "run", fs::perms(0700));
+        run("chown -R " + std::to_string(u.uid) + ":" + std::to_string(u.gid) + " " + shq(u.home.string()));
+        // The user's own settings store, written as that user: the assistant's debug log on.
+        std::string out = run(u.as("env XDG_CONFIG_HOME=" + shq((u.home / ".config").string()) + " " +
+                                   shq((testsupport::binDir() / "morvane-reg").string()) +
+                                   " add 'HKCU\\software\\quarn\\morvane' /v Debug /d 1 /f"));
+        EXPECT_TRUE(has(out, "successfully")) << out;
+        return u;
+    }
+
+    // The printer as Setup installs it: the port in the local port store, then the
+    // installation command line through morvane-printui.
+    void installPrinter(const fs::path& port) {
+        Registery1::WriteRegString(Settings::HKLM, kPortsKey, port.string(), "");
+        int rc = -1;
+        std::string out = run(shq((testsupport::binDir() / "morvane-printui").string()) + " /if /f " +
+                                  shq((testsupport::sourceDir() / "data/windows/inf/ntprint.inf").string()) +
+                                  " /r " + shq(port.string()) + " /m 'Apple LaserWriter' /b Morvane /z",
+                              &rc);
+        ASSERT_EQ(rc, 0) << out;
+        ASSERT_TRUE(has(run("lpstat -v Morvane"), port.string())) << run("lpstat -v");
+    }
+
+    // A file anyone may read, for lp to read as the printing user.
+    fs::path input(const std::string& name, const std::string& text) {
+        fs::path p = env.root() / "input" / name;
+        writeFile(p, text);
+        fs::permissions(p, fs::perms(0644));
+        fs::permissions(p.parent_path(), fs::perms(0755));
+        return p;
+    }
+
+    void print(const User& u, const fs::path& file, const std::string& title = "") {
+        int rc = -1;
+        std::string out =
+            run(u.as("lp -d Morvane " + (title.empty() ? "" : "-t " + shq(title) + " ") + shq(file.string())),
+                &rc);
+        ASSERT_EQ(rc, 0) << out;
+    }
+
+    Assistant& startAssistant(const User& u) {
+        assistants.push_back(std::make_unique<Assistant>(u, env.machineDir()));
+        return *assistants.back();
+    }
+
+    // A PDF that Ghostscript has finished ends with its trailer.
+    static bool finished(const fs::path& pdf) {
+        std::string t = readFile(pdf);
+        return t.size() > 100 && t.find("%%EOF", t.size() - 64) != std::string::npos;
+    }
+    // The desktop holds `count` finished PDFs and no job waiting for its converter.
+    static bool pdfsDone(const User& u, size_t count) {
+        auto pdfs = filesIn(u.desktop(), ".pdf");
+        if (pdfs.size() != count || !filesIn(u.desktop(), ".ps").empty()) return false;
+        for (auto& p : pdfs)
+            if (!finished(u.desktop() / p)) return false;
+        return true;
+    }
+    static std::string debugLog(const User& u) {
+        return readFile(u.home / ".local/state/morvane/Morvanea.log");
+    }
+    static std::string textOf(const fs::path& pdf) { return run("pdftotext " + shq(pdf.string()) + " -"); }
+
+    std::string diagnosis(const std::vector<User>& users) const {
+        std::string d = "\n--- server log (tail) ---\n";
+        std::string log = cups ? cups->errorLog() : "";
+        d += log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+        for (auto& a : assistants) d += "\n--- assistant ---\n" + a->output();
+        for (auto& u : users) {
+            d += "\n--- " + u.name + "'s desktop:";
+            for (auto& f : filesIn(u.desktop())) d += " [" + f + "]";
+            d += "\n" + debugLog(u);
+        }
+        return d + "\n--- queue ---\n" + run("lpstat -o");
+    }
+
+    testsupport::TempEnv env;
+    std::unique_ptr<PrivateCups> cups;
+    std::unique_ptr<Account> account;
+    std::vector<std::unique_ptr<Assistant>> assistants;  // stopped first, before the server goes
+};
+
+TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
+    User u = user("nobody");
+    ASSERT_FALSE(u.name.empty()) << "no user nobody";
+    fs::path port = u.home / "work/Morvane.ps";
+    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir,
+                               port.parent_path().string());
+    installPrinter(port);
+
+    fs::path pdfSource = input("report.ps", appPostScript("Quarterly report", "Quarterly figures"));
+    std::string out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o " +
+                          shq((env.root() / "input/report.pdf").string()) + " " + shq(pdfSource.string()));
+    fs::path pdfFile = env.root() / "input/report.pdf";
+    ASSERT_TRUE(fs::exists(pdfFile)) << out;
+    fs::permissions(pdfFile, fs::perms(0644));
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::string lpTitle;    // -t for lp; empty: CUPS takes the file's name
+        std::string titleLine;  // as it stands in the job file
+        std::string pdf;        // the PDF on the desktop
+        std::string text;       // on its page; empty: some text, unreadable
+    } cases[] = {
+        {"text file with a title given to lp", input("brief.txt", "Dear reader,\nthis is a letter.\n"),
+         "Brief an M\xc3\xbcller", "%%Title: (Brief an M\\303\\274ller)", "Brief an M\xc3\xbcller.pdf", ""},
+        {"PDF file named after its file", pdfFile, "", "%%Title: (report.pdf)", "report.pdf",
+         "Quarterly figures"},
+        {"application PostScript keeps its own title",
+         input("app.ps", appPostScript("Invoice 2024", "Amount due")), "", "%%Title: (Invoice 2024)",
+         "Invoice 2024.pdf", "Amount due"},
+    };
+
+    // No assistant yet: each job arrives as the user's own job file.
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        print(u, c.file, c.lpTitle);
+        ASSERT_TRUE(eventually([&] { return fs::exists(port); })) << diagnosis({u});
+        struct stat st {};
+        ASSERT_EQ(::stat(port.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, u.uid);
+        EXPECT_EQ(st.st_gid, u.gid);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        std::string job = readFile(port);
+        EXPECT_TRUE(job.starts_with("%!PS")) << job.substr(0, 200);
+        EXPECT_TRUE(has(job, "\n" + c.titleLine + "\n")) << job.substr(0, 1500);
+        EXPECT_TRUE(has(job, "\n%%For: (nobody)\n")) << job.substr(0, 1500);
+        fs::remove(port);
+    }
+
+    // With the user's assistant running, the same prints become PDFs on the desktop.
+    Assistant& a = startAssistant(u);
+    ASSERT_TRUE(a.started());
+    for (auto& c : cases) print(u, c.file, c.lpTitle);
+    ASSERT_TRUE(eventually([&] { return pdfsDone(u, std::size(cases)); })) << diagnosis({u});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path pdf = u.desktop() / c.pdf;
+        ASSERT_TRUE(fs::exists(pdf)) << diagnosis({u});
+        EXPECT_EQ(ownerOf(pdf), u.uid);
+        // CUPS' text filter embeds a font subset whose glyphs carry no character codes, so
+        // that page's words cannot be read back, only seen to be there.
+        std::string text = textOf(pdf);
+        if (c.text.empty())
+            EXPECT_NE(text.find_first_not_of(" \n\f"), std::string::npos);
+        else
+            EXPECT_TRUE(has(text, c.text)) << text;
+        EXPECT_TRUE(has(run("pdfinfo " + shq(pdf.string())), "Pages:           1"));
+    }
+    EXPECT_TRUE(filesIn(port.parent_path()).empty()) << "the working folder ends empty";
+}
+
+TEST_F(PrintPath, ABurstPrintedWhileTheAssistantIsStoppedArrivesComplete) {
+    const int kJobs = 50;
+    User u = user("nobody");
+    ASSERT_FALSE(u.name.empty()) << "no user nobody";
+    fs::path port = u.home / "work/Morvane.ps";
+    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir,
+                               port.parent_path().string());
+    installPrinter(port);
+
+    // Every job has the same title, so each one's PDF needs a name of its own.
+    std::string files;
+    for (int i = 1; i <= kJobs; ++i)
+        files += " " + shq(input("burst" + std::to_string(i) + ".ps",
+                                 appPostScript("Burst", "Burst job " + std::to_string(i) + " end"))
+                               .string());
+    int rc = -1;
+    std::string out =
+        run(u.as("sh -c " + shq("for f in" + files + "; do lp -d Morvane \"$f\" || exit 1; done")), &rc);
+    ASSERT_EQ(rc, 0) << out;
+
+    // The first is handed over at the port; CUPS holds the others and runs the next one
+    // again and again while the port stays occupied.
+    ASSERT_TRUE(eventually([&] { return fs::exists(port); })) << diagnosis({u});
+    auto queued = [] {
+        std::istringstream in(run("lpstat -o Morvane"));
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.starts_with("Morvane-");
+        return n;
+    };
+    EXPECT_EQ(queued(), kJobs - 1);
+    ASSERT_TRUE(eventually([&] { return has(cups->errorLog(), "was not taken over within"); }))
+        << diagnosis({u});
+
+    Assistant& a = startAssistant(u);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(eventually([&] { return pdfsDone(u, kJobs); }, 200)) << diagnosis({u});
+
+    std::map<int, int> seen;  // job number -> PDFs that hold it
+    for (auto& f : filesIn(u.desktop(), ".pdf")) {
+        std::string text = textOf(u.desktop() / f);
+        for (int i = 1; i <= kJobs; ++i)
+            if (has(text, "Burst job " + std::to_string(i) + " end")) ++seen[i];
+        EXPECT_EQ(ownerOf(u.desktop() / f), u.uid) << f;
+    }
+    for (int i = 1; i <= kJobs; ++i) EXPECT_EQ(seen[i], 1) << "job " << i;
+    EXPECT_TRUE(eventually([&] { return queued() == 0; }, 30)) << run("lpstat -o");
+    EXPECT_TRUE(filesIn(port.parent_path()).empty()) << "the working folder ends empty";
+    EXPECT_FALSE(has(cups->errorLog(), "unsuccessful attempts")) << "CUPS must not give up on a job";
+}
+
+TEST_F(PrintPath, TwoUsersOnOnePrintServerEachGetOnlyTheirOwnJobs) {
+    account = std::make_unique<Account>("morvane-e2e-2");
+    ASSERT_TRUE(account->usable()) << account->log();
+    std::vector<User> users = {user("nobody"), user("morvane-e2e-2")};
+    ASSERT_FALSE(users[0].name.empty()) << "no user nobody";
+
+    // Terminal-server mode: one working folder for everybody, each user's job file
+    // private to that user.
+    fs::path shared = env.root() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(01777));
+    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kTerminalServer, "1");
+    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir, shared.string());
+    installPrinter(shared / "Morvane.ps");
+
+    for (auto& u : users) ASSERT_TRUE(startAssistant(u).started());
+
+    const int kEach = 3;
+    std::string script;
+    for (auto& u : users) {
+        std::string files;
+        for (int i = 1; i <= kEach; ++i) {
+            std::string n = u.name + " letter " + std::to_string(i);
+            files += " " + shq(input(n + ".ps", appPostScript(n, n + " text")).string());
+        }
+        script += u.as("sh -c " + shq("for f in" + files + "; do lp -d Morvane \"$f\" || exit 1; done")) +
+                  " & p" + std::to_string(&u - &users[0]) + "=$!; ";
+    }
+    int rc = -1;
+    std::string out = run("sh -c " + shq(script + "wait $p0 && wait $p1"), &rc);
+    ASSERT_EQ(rc, 0) << out;
+
+    ASSERT_TRUE(eventually([&] { return pdfsDone(users[0], kEach) && pdfsDone(users[1], kEach); }))
+        << diagnosis(users);
+    for (auto& u : users) {
+        SCOPED_TRACE(u.name);
+        std::vector<std::string> expected;
+        for (int i = 1; i <= kEach; ++i) expected.push_back(u.name + " letter " + std::to_string(i) + ".pdf");
+        EXPECT_EQ(filesIn(u.desktop(), ".pdf"), expected);
+        for (auto& f : expected) {
+            EXPECT_EQ(ownerOf(u.desktop() / f), u.uid) << f;
+            EXPECT_TRUE(has(textOf(u.desktop() / f), f.substr(0, f.size() - 4) + " text")) << f;
+        }
+    }
+    EXPECT_TRUE(filesIn(shared).empty()) << "the shared working folder ends empty";
+
+    // Each assistant went for its own user's jobs only: every pass of a user's log that
+    // found a job went on to name one of that user's own titles. (The job file is the
+    // user's alone, so a take-over of another's job would fail rather than steal it;
+    // terminal-server mode is what keeps the assistant from trying.)
+    for (auto& u : users) {
+        SCOPED_TRACE(u.name);
+        std::istringstream log(debugLog(u));
+        int found = 0;
+        std::vector<std::string> named;
+        for (std::string line; std::getline(log, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.starts_with("008 ")) ++found;
+            if (line.starts_with("009  Zieldatei = ")) named.push_back(line.substr(17));
+        }
+        std::sort(named.begin(), named.end());
+        std::vector<std::string> own;
+        for (int i = 1; i <= kEach; ++i) own.push_back(u.name + " letter " + std::to_string(i) + ".ps");
+        EXPECT_EQ(named, own) << debugLog(u);
+        // A job of the other user may land between the ownership check and the look
+        // for a job, once in a while; without terminal-server mode every tick finds them.
+        EXPECT_GE(found, kEach) << debugLog(u);
+        EXPECT_LE(found, kEach + 2) << debugLog(u);
+    }
+}
+
+}  // namespace
