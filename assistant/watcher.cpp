@@ -15,6 +15,7 @@
 #include "assistant/job_names.h"
 #include "assistant/morvane_a1.h"
 #include "assistant/psparse1.h"
+#include "common/os_version1.h"
 #include "common/quit_request.h"
 #include "common/registery1.h"
 #include "common/settings_layout.h"
@@ -48,13 +49,6 @@ struct PassGuard {
     }
 };
 
-bool ntFamily() {
-    std::string os = platform::GetEnv("OS");
-    std::transform(os.begin(), os.end(), os.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return os == "windows_nt";
-}
-
 bool terminalServer() {
     return Registery1::ReadRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kTerminalServer) == "1";
 }
@@ -73,7 +67,7 @@ void quitIfAsked(bool asked, const std::string& jobPath) {
 // new job waits for the next pass, so that neither is lost. False ends the pass.
 bool takeOver() {
     std::string job = PathIn(kJobFile), step1 = PathIn(kStep1);
-    if (ntFamily()) {
+    if (OS_Version1::IsNtFamily()) {
         if (jobfiles::exists(job)) {
             int err = jobfiles::renameNoReplace(job, step1);
             if (err && err != EEXIST) return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/env.h"
 #include "platform/os_version.h"
 
 namespace OS_Version1 {
@@ -68,6 +69,13 @@ std::string WindowsVersionName() {
     if (IsWin2000()) name = "Windows 2000";
     if (IsWinXP()) name = "Windows XP";
     return name;
+}
+
+bool IsNtFamily() {
+    std::string os = platform::GetEnv("OS");
+    for (auto& c : os)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return os == "windows_nt";
 }
 
 }  // namespace OS_Version1

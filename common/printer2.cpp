@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "common/os_version1.h"
 #include "common/registery1.h"
 #include "platform/env.h"
 #include "platform/registry.h"
@@ -14,13 +15,6 @@ namespace Printer2 {
 std::array<PortRecord, kMaxPorts> PortList;
 
 namespace {
-
-bool ntFamily() {
-    std::string os = platform::GetEnv("OS");
-    for (auto& c : os)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return os == "windows_nt";
-}
 
 bool containsIgnoringCase(const std::string& text, const std::string& part) {
     return platform::foldName(text).find(platform::foldName(part)) != std::string::npos;
@@ -43,7 +37,7 @@ bool JobPortExists(const std::string& workingDir, const std::function<void(const
         if (debugLog) debugLog(line);
     };
     std::string text;
-    if (ntFamily()) {
+    if (OS_Version1::IsNtFamily()) {
         // The local port monitor keeps one value per port under this key.
         text = Registery1::ListRegStringNames("HKEY_LOCAL_MACHINE", platform::kPortsKey);
     } else {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/os_version1.h"
 #include "common/printer2.h"
 #include "common/registery1.h"
 #include "common/texte1.h"
@@ -14,13 +15,6 @@
 
 namespace PrinterAdd1 {
 namespace {
-
-bool ntFamily() {
-    std::string os = platform::GetEnv("OS");
-    for (auto& c : os)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return os == "windows_nt";
-}
 
 // Whether anybody (a person, or a test's script) can still answer a message box.
 bool someoneCanAnswer() {
@@ -49,7 +43,7 @@ bool CreatePrinter(const std::string& printerName, const std::string& driverName
 }
 
 std::string PrinterFile() {
-    return platform::GetEnv("windir") + (ntFamily() ? "/inf/ntprint.inf" : "/inf/msprint.inf");
+    return platform::GetEnv("windir") + (OS_Version1::IsNtFamily() ? "/inf/ntprint.inf" : "/inf/msprint.inf");
 }
 
 bool PrinterFileNamesDriver(const std::string& printerFile, const std::string& driverName) {
@@ -60,7 +54,7 @@ bool PrinterFileNamesDriver(const std::string& printerFile, const std::string& d
 }
 
 bool IsWinNT4() {
-    return ntFamily() &&
+    return OS_Version1::IsNtFamily() &&
            Registery1::ReadRegString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
                                      "CurrentBuildNumber") == "1381";
 }
@@ -79,7 +73,8 @@ bool InstallPrinter(const std::string& printerName, const std::string& driverNam
                     const std::string& portName, const std::string& server, const std::string& comment) {
     const std::string file = PrinterFile();
     if (!PrinterFileNamesDriver(file, driverName)) return false;  // a missing file names nothing
-    if (!ntFamily() || IsWinNT4()) return CreatePrinter(printerName, driverName, portName, server, comment);
+    if (!OS_Version1::IsNtFamily() || IsWinNT4())
+        return CreatePrinter(printerName, driverName, portName, server, comment);
 
     platform::StartResult started = platform::StartProcess(
         PrintUIInstallCommand(file, printerName, driverName, portName), platform::vbMinimizedFocus);

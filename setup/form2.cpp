@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/os_version1.h"
 #include "common/texte1.h"
 #include "platform/env.h"
 #include "setup/m_setup1.h"
@@ -10,19 +11,10 @@
 
 namespace mSetup1 {
 
-namespace {
-
-bool ntFamily() {
-    std::string os = platform::GetEnv("OS");
-    for (auto& c : os)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return os == "windows_nt";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string form2::InstructionFileName() {
-    return std::string(ntFamily() ? "DruckNT" : "Druck95") + Texte1::manualLetter + ".txt";
+    return std::string(OS_Version1::IsNtFamily() ? "DruckNT" : "Druck95") + Texte1::manualLetter + ".txt";
 }
 
 form2::form2() : ui::Form("form2") {

@@ -10,6 +10,7 @@
 
 #include "common/find_file1.h"
 #include "common/gsdownload2.h"
+#include "common/os_version1.h"
 #include "common/printer2.h"
 #include "common/printer_add1.h"
 #include "common/quit_request.h"
@@ -54,10 +55,6 @@ std::string lower(std::string s) {
     for (auto& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-bool ntFamily() {
-    return lower(platform::GetEnv("OS")) == "windows_nt";
 }
 
 bool exists(const std::string& path) {
@@ -429,7 +426,7 @@ void MakePort(PrinterSteps& p) {
     // The port's program: jobs printed to the port reach the file through it.
     DesktopIntegration::InstallCupsBackend(SourceBackend());
     if (Printer2::JobPortExists(state.workingDir, Log)) return;
-    if (!ntFamily()) {
+    if (!OS_Version1::IsNtFamily()) {
         p.printerPossible = false;
         MakePort1 window(p.portName);
         window.Show(ui::vbModal);
