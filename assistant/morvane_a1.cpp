@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/debug_log.h"
 #include "common/os_version1.h"
 #include "common/registery1.h"
 #include "common/settings_layout.h"
@@ -31,7 +32,7 @@ State state;
 
 namespace {
 
-std::FILE* g_log = nullptr;
+DebugLogFile g_log;
 int g_lockFd = -1;
 
 TrayView g_nullView;
@@ -84,40 +85,24 @@ std::string DebugLogPath() {
     return platform::logDir() + "/Morvanea.log";
 }
 
-namespace {
-bool openLog(const char* mode) {
-    std::string path = DebugLogPath();
-    // "C:\" always existed; this folder is ours to make.
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    g_log = std::fopen(path.c_str(), mode);
-    return g_log != nullptr;
-}
-}  // namespace
-
 bool OpenDebugLog() {
-    CloseDebugLog();
-    return openLog("wbe");
+    return g_log.open(DebugLogPath());
 }
 
 bool OpenDebugLogKeep() {
-    return g_log || openLog("abe");
+    return g_log.isOpen() || g_log.open(DebugLogPath(), true);
 }
 
 void CloseDebugLog() {
-    if (g_log) std::fclose(g_log);
-    g_log = nullptr;
+    g_log.close();
 }
 
 bool DebugLogOpen() {
-    return g_log != nullptr;
+    return g_log.isOpen();
 }
 
 void Log(const std::string& line) {
-    if (!state.debugOn || !g_log) return;
-    std::fwrite(line.data(), 1, line.size(), g_log);
-    std::fwrite("\r\n", 1, 2, g_log);
-    std::fflush(g_log);
+    if (state.debugOn) g_log.write(line);
 }
 
 std::string VersionLine() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/debug_log.h"
 #include "common/texte1.h"
 #include "platform/env.h"
 #include "ui/application.h"
@@ -20,7 +21,7 @@ State state;
 
 namespace {
 
-std::FILE* g_log = nullptr;
+DebugLogFile g_log;
 std::string g_logError;
 
 // The generator's state; 0x50000 is where an unseeded generator starts.
@@ -43,18 +44,9 @@ std::string DebugLogPath() {
 }
 
 bool OpenDebugLog() {
-    CloseDebugLog();
-    g_logError.clear();
-    std::string path = DebugLogPath();
-    // The log folder is ours to make; "C:\" always existed, this folder may not.
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    g_log = std::fopen(path.c_str(), "wb");
-    if (!g_log) {
-        g_logError = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    bool ok = g_log.open(DebugLogPath());
+    g_logError = g_log.error();
+    return ok;
 }
 
 std::string DebugLogError() {
@@ -62,15 +54,11 @@ std::string DebugLogError() {
 }
 
 void CloseDebugLog() {
-    if (g_log) std::fclose(g_log);
-    g_log = nullptr;
+    g_log.close();
 }
 
 void Log(const std::string& line) {
-    if (!state.debugOn || !g_log) return;
-    std::fwrite(line.data(), 1, line.size(), g_log);
-    std::fwrite("\r\n", 1, 2, g_log);
-    std::fflush(g_log);
+    if (state.debugOn) g_log.write(line);
 }
 
 std::string VersionLine() {

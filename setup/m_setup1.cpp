@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/debug_log.h"
 #include "common/find_file1.h"
 #include "common/gsdownload2.h"
 #include "common/os_version1.h"
@@ -47,7 +48,7 @@ State state;
 
 namespace {
 
-std::FILE* g_log = nullptr;
+DebugLogFile g_log;
 SetupView g_noView;
 SetupView* g_view = nullptr;
 
@@ -118,25 +119,15 @@ std::string DebugLogPath() {
 }
 
 bool OpenDebugLog() {
-    CloseDebugLog();
-    std::string path = DebugLogPath();
-    // "C:\" always existed; the log folder may not yet.
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    g_log = std::fopen(path.c_str(), "wb");
-    return g_log != nullptr;
+    return g_log.open(DebugLogPath());
 }
 
 void CloseDebugLog() {
-    if (g_log) std::fclose(g_log);
-    g_log = nullptr;
+    g_log.close();
 }
 
 void Log(const std::string& line) {
-    if (!state.debugOn || !g_log) return;
-    std::fwrite(line.data(), 1, line.size(), g_log);
-    std::fwrite("\r\n", 1, 2, g_log);
-    std::fflush(g_log);
+    if (state.debugOn) g_log.write(line);
 }
 
 std::string VersionLine() {
