@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "ui/canvas.h"
 #include "common/cmdlg1.h"
 #include "common/registery1.h"
 #include "common/settings_layout.h"
@@ -44,39 +45,6 @@ std::string moveFailedText(const std::string& from, const std::string& to, const
     return std::string(sentence[lang]) + "\r\n\r\n" + from + "\r\n->\r\n" + to + "\r\n\r\n" + reason;
 }
 
-// A small canvas for the button pictures.
-class Canvas {
-public:
-    static constexpr int kSize = 32;
-    std::vector<std::uint32_t> px = std::vector<std::uint32_t>(kSize * kSize, 0);
-
-    void fill(int x0, int y0, int x1, int y1, ui::Color c) {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) set(x, y, c);
-    }
-    void frame(int x0, int y0, int x1, int y1, ui::Color c) {
-        line(x0, y0, x1, y0, c);
-        line(x0, y1, x1, y1, c);
-        line(x0, y0, x0, y1, c);
-        line(x1, y0, x1, y1, c);
-    }
-    void line(int x0, int y0, int x1, int y1, ui::Color c) {
-        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        for (int err = dx + dy;;) {
-            set(x0, y0, c);
-            if (x0 == x1 && y0 == y1) break;
-            int e2 = 2 * err;
-            if (e2 >= dy) err += dy, x0 += sx;
-            if (e2 <= dx) err += dx, y0 += sy;
-        }
-    }
-    void set(int x, int y, ui::Color c) {
-        if (x < 0 || y < 0 || x >= kSize || y >= kSize) return;
-        px[y * kSize + x] = 0xFF000000u | (std::uint32_t(ui::redOf(c)) << 16) |
-                            (std::uint32_t(ui::greenOf(c)) << 8) | std::uint32_t(ui::blueOf(c));
-    }
-    ui::Picture picture() const { return ui::Picture::fromPixels(kSize, kSize, px); }
-};
 
 constexpr ui::Color kInk = ui::RGB(64, 64, 64);
 
@@ -84,7 +52,7 @@ constexpr ui::Color kInk = ui::RGB(64, 64, 64);
 
 ui::Picture MailPicture() {
     static const ui::Picture p = [] {
-        Canvas c;
+        ui::Canvas c(32);
         c.fill(3, 8, 28, 24, ui::RGB(255, 255, 250));
         c.frame(3, 8, 28, 24, kInk);
         c.line(3, 8, 15, 18, kInk);
@@ -99,7 +67,7 @@ ui::Picture MailPicture() {
 
 ui::Picture FolderPicture() {
     static const ui::Picture p = [] {
-        Canvas c;
+        ui::Canvas c(32);
         c.fill(3, 6, 12, 9, ui::RGB(214, 160, 40));
         c.frame(3, 6, 12, 9, ui::RGB(140, 96, 20));
         c.fill(3, 9, 28, 25, ui::RGB(214, 160, 40));
@@ -113,7 +81,7 @@ ui::Picture FolderPicture() {
 
 ui::Picture DocumentPicture() {
     static const ui::Picture p = [] {
-        Canvas c;
+        ui::Canvas c(32);
         c.fill(7, 3, 24, 28, ui::vbWhite);
         c.line(7, 3, 19, 3, kInk);
         c.line(7, 3, 7, 28, kInk);
@@ -131,7 +99,7 @@ ui::Picture DocumentPicture() {
 
 ui::Picture ExitPicture() {
     static const ui::Picture p = [] {
-        Canvas c;
+        ui::Canvas c(32);
         c.fill(5, 3, 17, 28, ui::RGB(150, 100, 60));
         c.frame(5, 3, 17, 28, ui::RGB(90, 60, 30));
         c.fill(14, 15, 15, 16, ui::RGB(240, 210, 80));

@@ -5,42 +5,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/canvas.h"
 #include "ui/types.h"
 
 namespace mvjoin {
 
 namespace {
 
-// A square of pixels to draw on; what is not drawn stays transparent.
-class Canvas {
+// The shared canvas with the two shapes the joiner's pictures are made of.
+class Canvas : public ui::Canvas {
 public:
-    explicit Canvas(int size) : size_(size), px_(std::size_t(size) * std::size_t(size), 0) {}
+    using ui::Canvas::Canvas;
 
-    void fill(int x0, int y0, int x1, int y1, ui::Color c) {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) set(x, y, c);
-    }
-    void frame(int x0, int y0, int x1, int y1, ui::Color c) {
-        line(x0, y0, x1, y0, c);
-        line(x0, y1, x1, y1, c);
-        line(x0, y0, x0, y1, c);
-        line(x1, y0, x1, y1, c);
-    }
-    void line(int x0, int y0, int x1, int y1, ui::Color c) {
-        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        for (int err = dx + dy;;) {
-            set(x0, y0, c);
-            if (x0 == x1 && y0 == y1) break;
-            int e2 = 2 * err;
-            if (e2 >= dy) err += dy, x0 += sx;
-            if (e2 <= dx) err += dx, y0 += sy;
-        }
-    }
-    void set(int x, int y, ui::Color c) {
-        if (x < 0 || y < 0 || x >= size_ || y >= size_) return;
-        px_[std::size_t(y * size_ + x)] = 0xFF000000u | (std::uint32_t(ui::redOf(c)) << 16) |
-                                          (std::uint32_t(ui::greenOf(c)) << 8) | std::uint32_t(ui::blueOf(c));
-    }
     // A page with a folded corner, its top left at (x, y).
     void page(int x, int y, int w, int h, ui::Color paper, ui::Color ink) {
         int fold = w / 3;
@@ -71,11 +47,6 @@ public:
         line(7, Y(17), 12, Y(17), edge);
         fill(8, Y(10), 11, Y(10), body);
     }
-    ui::Picture picture() const { return ui::Picture::fromPixels(size_, size_, px_); }
-
-private:
-    int size_;
-    std::vector<std::uint32_t> px_;
 };
 
 constexpr ui::Color kInk = ui::RGB(64, 64, 64);
