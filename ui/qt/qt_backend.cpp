@@ -852,7 +852,16 @@ void QtBackend::controlChanged(Control& c, Prop what) {
 }
 
 void QtBackend::applyFont(Control& c, QWidget* w) {
-    w->setFont(fontOf(c.font()));
+    QFont font = fontOf(c.font());
+    // Captions were sized for the fonts of their time; a translation that no longer
+    // fits its button is set a little smaller rather than cut off.
+    if (auto* pb = qobject_cast<QPushButton*>(w)) {
+        QString text = pb->text().remove(QLatin1Char('&'));
+        int room = pb->width() - 10;
+        while (room > 0 && font.pointSizeF() > 6.5 && QFontMetrics(font).horizontalAdvance(text) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    w->setFont(font);
 }
 
 void QtBackend::applyColors(Control& c, QWidget* w) {
@@ -900,6 +909,7 @@ void QtBackend::apply(Control& c, QWidget* w, Prop what) {
                 r.adjust(-half, -half, half + 1, half + 1);
             }
             w->setGeometry(r);
+            if (qobject_cast<QPushButton*>(w)) applyFont(c, w);
             break;
         }
         case Prop::Visible:
@@ -932,6 +942,7 @@ void QtBackend::apply(Control& c, QWidget* w, Prop what) {
                 case ControlKind::CommandButton: {
                     auto& b = static_cast<CommandButton&>(c);
                     static_cast<QAbstractButton*>(w)->setText(qs(b.Caption()));
+                    if (qobject_cast<QPushButton*>(w)) applyFont(c, w);
                     if (auto* tb = qobject_cast<QToolButton*>(w))
                         tb->setToolButtonStyle(b.Caption().empty()   ? Qt::ToolButtonIconOnly
                                                : b.Picture().empty() ? Qt::ToolButtonTextOnly
