@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "spooler.h"
+#include "private_cups.h"
 #include "temp_env.h"
 
 namespace fs = std::filesystem;
@@ -28,37 +29,6 @@ bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string script() {
-    return (testsupport::sourceDir() / "scripts/cups-private.sh").string();
-}
-
-// The server runs for one test and is stopped however the test ends.
-class PrivateCups {
-public:
-    explicit PrivateCups(const fs::path& dir) : dir_(dir) {
-        std::string out;
-        started_ = runCommand("MORVANE_BACKEND=" + shq(spooler::backendProgram().string()) +
-                                  " MORVANE_BACKEND_WAIT_SECONDS=1 bash " + shq(script()) + " start " +
-                                  shq(dir.string()) + " 2>&1",
-                              &out) == 0;
-        log_ = out;
-    }
-    ~PrivateCups() {
-        runCommand("bash " + shq(script()) + " stop " + shq(dir_.string()) + " >/dev/null 2>&1");
-    }
-    PrivateCups(const PrivateCups&) = delete;
-    PrivateCups& operator=(const PrivateCups&) = delete;
-
-    bool started() const { return started_; }
-    const std::string& log() const { return log_; }
-    std::string errorLog() const { return readFile(dir_ / "log/error_log"); }
-
-private:
-    fs::path dir_;
-    bool started_ = false;
-    std::string log_;
-};
-
 std::string asNobody(const std::string& cmd) {
     return "setpriv --reuid=nobody --regid=nogroup --clear-groups " + cmd;
 }
@@ -66,8 +36,8 @@ std::string asNobody(const std::string& cmd) {
 }  // namespace
 
 TEST(CupsPrinter, PrintedJobsArriveAsTheUsersJobFile) {
-    if (geteuid() != 0) GTEST_SKIP() << "the private server runs its backend as root";
-    if (!fs::exists("/usr/sbin/cupsd") || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no cupsd";
+    if (std::string why = testsupport::privateCupsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
 
     testsupport::TempEnv env;
     // lp's filters and the printing user must reach the spool, the socket and the files.
@@ -80,10 +50,12 @@ TEST(CupsPrinter, PrintedJobsArriveAsTheUsersJobFile) {
     ASSERT_NE(nobody, nullptr);
     ASSERT_EQ(chown(work.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
 
-    PrivateCups cups(cupsDir);
+    testsupport::PrivateCups cups(cupsDir, spooler::backendProgram().string(), 1);
     ASSERT_TRUE(cups.started()) << cups.log();
     std::string out;
-    ASSERT_EQ(runCommand("bash " + shq(script()) + " env " + shq(cupsDir.string()), &out), 0);
+    // The script tells a shell where its server listens.
+    std::string script = (testsupport::sourceDir() / "scripts/cups-private.sh").string();
+    ASSERT_EQ(runCommand("bash " + shq(script) + " env " + shq(cupsDir.string()), &out), 0);
     ASSERT_TRUE(out.starts_with("CUPS_SERVER=")) << out;
     env.set("CUPS_SERVER", out.substr(12, out.find('\n') - 12));
 

@@ -24,6 +24,7 @@
 
 #include "common/registery1.h"
 #include "common/settings_layout.h"
+#include "private_cups.h"
 #include "temp_env.h"
 
 extern char** environ;
@@ -128,35 +129,6 @@ private:
     std::string log_;
 };
 
-// The private server (scripts/cups-private.sh), stopped however the test ends.
-class PrivateCups {
-public:
-    explicit PrivateCups(fs::path dir) : dir_(std::move(dir)) {
-        int rc = -1;
-        // A short port wait, so that jobs queued behind an untaken job really run through
-        // CUPS' retries while the assistant is away.
-        log_ =
-            run("MORVANE_BACKEND=" + shq(MORVANE_BACKEND_PROGRAM) + " MORVANE_BACKEND_WAIT_SECONDS=2 bash " +
-                    shq(script()) + " start " + shq(dir_.string()),
-                &rc);
-        started_ = rc == 0;
-    }
-    ~PrivateCups() { run("bash " + shq(script()) + " stop " + shq(dir_.string())); }
-    PrivateCups(const PrivateCups&) = delete;
-    PrivateCups& operator=(const PrivateCups&) = delete;
-
-    bool started() const { return started_; }
-    const std::string& log() const { return log_; }
-    std::string socket() const { return (dir_ / "cups.sock").string(); }
-    std::string errorLog() const { return readFile(dir_ / "log/error_log"); }
-
-private:
-    static std::string script() { return (testsupport::sourceDir() / "scripts/cups-private.sh").string(); }
-    fs::path dir_;
-    bool started_ = false;
-    std::string log_;
-};
-
 // One user's assistant, started as that user in a process group of its own, so that
 // the converters and Ghostscript it starts end with it.
 class Assistant {
@@ -240,7 +212,9 @@ protected:
             GTEST_SKIP() << "needs the CUPS clients, Ghostscript and poppler-utils";
         // The filters (as lp) and the printing users must reach what lies below.
         fs::permissions(env.root(), fs::perms(0755));
-        cups = std::make_unique<PrivateCups>(env.root() / "cups");
+        // A short port wait, so that jobs queued behind an untaken job really run through
+        // CUPS' retries while the assistant is away.
+        cups = std::make_unique<testsupport::PrivateCups>(env.root() / "cups", MORVANE_BACKEND_PROGRAM, 2);
         ASSERT_TRUE(cups->started()) << cups->log();
         env.set("CUPS_SERVER", cups->socket());
         if (!has(run("lpinfo -m"), kPpd)) GTEST_SKIP() << "no generic PostScript PPD here";
@@ -337,7 +311,7 @@ protected:
     }
 
     testsupport::TempEnv env;
-    std::unique_ptr<PrivateCups> cups;
+    std::unique_ptr<testsupport::PrivateCups> cups;
     std::unique_ptr<Account> account;
     std::vector<std::unique_ptr<Assistant>> assistants;  // stopped first, before the server goes
 };

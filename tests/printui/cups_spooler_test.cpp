@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "platform/env.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
+#include "private_cups.h"
 #include "temp_env.h"
 #include "ui/application.h"
 #include "ui/headless.h"
@@ -59,32 +61,22 @@ std::string run(const std::string& cmd) {
 class CupsSpooler : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            skip_ = "the private server runs its backend as root";
-            return;
-        }
-        if (!fs::exists("/usr/sbin/cupsd")) {
-            skip_ = "no cupsd";
-            return;
-        }
+        skip_ = testsupport::privateCupsUnavailable();
+        if (!skip_.empty()) return;
         std::string tmpl = (fs::temp_directory_path() / "morvane-spool-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         dir_ = tmpl;
         // cupsd's filters run as lp and must reach the spool below this folder.
         fs::permissions(dir_, fs::perms(0755));
-        std::string out;
-        started_ = runCommand("MORVANE_BACKEND=" + shq(MORVANE_BACKEND_PROGRAM) + " bash " + shq(script()) +
-                                  " start " + shq((dir_ / "cups").string()) + " 2>&1",
-                              &out) == 0;
-        startLog_ = out;
+        server_ = std::make_unique<testsupport::PrivateCups>(dir_ / "cups", MORVANE_BACKEND_PROGRAM);
+        started_ = server_->started();
+        startLog_ = server_->log();
         if (started_ && !has(run("CUPS_SERVER=" + shq(socket()) + " lpinfo -m"), kPpd))
             skip_ = "no generic PostScript PPD here";
     }
 
     static void TearDownTestSuite() {
-        if (started_)
-            runCommand("bash " + shq(script()) + " stop " + shq((dir_ / "cups").string()) +
-                       " >/dev/null 2>&1");
+        server_.reset();
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
         started_ = false;
@@ -108,8 +100,7 @@ protected:
         port = (work / "Morvane.ps").string();
     }
 
-    static std::string script() { return (testsupport::sourceDir() / "scripts/cups-private.sh").string(); }
-    static std::string socket() { return (dir_ / "cups/cups.sock").string(); }
+    static std::string socket() { return server_->socket(); }
 
     // A queue made by hand, as an administrator would with lpadmin.
     static void lpadmin(const std::string& name, const std::string& uri) {
@@ -131,6 +122,7 @@ protected:
     std::string port;
 
     static inline fs::path dir_;
+    static inline std::unique_ptr<testsupport::PrivateCups> server_;
     static inline bool started_ = false;
     static inline std::string startLog_;
     static inline std::string skip_;

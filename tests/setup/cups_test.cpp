@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "private_cups.h"
 #include "program.h"
 
 namespace setuptest {
@@ -39,32 +41,22 @@ bool eventually(const std::function<bool()>& condition) {
 class SetupCups : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            skip_ = "the private server runs its backend as root";
-            return;
-        }
-        if (!fs::exists("/usr/sbin/cupsd")) {
-            skip_ = "no cupsd";
-            return;
-        }
+        skip_ = testsupport::privateCupsUnavailable();
+        if (!skip_.empty()) return;
         std::string tmpl = (fs::temp_directory_path() / "morvane-setup-cups-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         dir_ = tmpl;
+        // cupsd's filters run as lp and must reach the spool below this folder.
         fs::permissions(dir_, fs::perms(0755));
-        std::string out;
-        started_ =
-            testsupport::runCommand("MORVANE_BACKEND=" + shq(MORVANE_BACKEND_PROGRAM) + " bash " +
-                                        shq(script()) + " start " + shq((dir_ / "cups").string()) + " 2>&1",
-                                    &out) == 0;
-        startLog_ = out;
+        server_ = std::make_unique<testsupport::PrivateCups>(dir_ / "cups", MORVANE_BACKEND_PROGRAM);
+        started_ = server_->started();
+        startLog_ = server_->log();
         if (started_ &&
             !has(run("CUPS_SERVER=" + shq(socket()) + " lpinfo -m"), "drv:///sample.drv/generic.ppd"))
             skip_ = "no generic PostScript PPD here";
     }
     static void TearDownTestSuite() {
-        if (started_)
-            testsupport::runCommand("bash " + shq(script()) + " stop " + shq((dir_ / "cups").string()) +
-                                    " >/dev/null 2>&1");
+        server_.reset();
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
         started_ = false;
@@ -94,10 +86,10 @@ protected:
         return names;
     }
 
-    static std::string script() { return (testsupport::sourceDir() / "scripts/cups-private.sh").string(); }
-    static std::string socket() { return (dir_ / "cups/cups.sock").string(); }
+    static std::string socket() { return server_->socket(); }
 
     static inline fs::path dir_;
+    static inline std::unique_ptr<testsupport::PrivateCups> server_;
     static inline bool started_ = false;
     static inline std::string startLog_;
     static inline std::string skip_;

@@ -14,6 +14,7 @@
 #include "common/registery1.h"
 #include "common/settings_layout.h"
 #include "setup/desktop_integration.h"
+#include "private_cups.h"
 #include "temp_env.h"
 
 namespace fs = std::filesystem;
@@ -70,33 +71,8 @@ std::vector<std::string> files(const fs::path& dir) {
     return names;
 }
 
-// A private CUPS server, always stopped again.
-class PrivateServer {
-public:
-    explicit PrivateServer(fs::path dir) : dir_(std::move(dir)) {
-        started_ = runCommand("MORVANE_BACKEND=" + shq(MORVANE_BACKEND_PROGRAM) + " bash " + shq(script()) +
-                                  " start " + shq(dir_.string()) + " 2>&1",
-                              &log_) == 0;
-    }
-    ~PrivateServer() {
-        if (started_)
-            runCommand("bash " + shq(script()) + " stop " + shq(dir_.string()) + " >/dev/null 2>&1");
-    }
-    bool started() const { return started_; }
-    const std::string& log() const { return log_; }
-    std::string socket() const { return (dir_ / "cups.sock").string(); }
-    fs::path serverBin() const { return dir_ / "serverbin"; }
-
-private:
-    static std::string script() { return (testsupport::sourceDir() / "scripts/cups-private.sh").string(); }
-    fs::path dir_;
-    bool started_ = false;
-    std::string log_;
-};
-
 std::string whyNot() {
-    if (geteuid() != 0) return "needs root: the private server runs the backend as root";
-    if (!fs::exists("/usr/sbin/cupsd")) return "no cupsd";
+    if (std::string why = testsupport::privateCupsUnavailable(); !why.empty()) return why;
     if (run("command -v gs").empty()) return "no Ghostscript (gs)";
     if (run("command -v lp").empty()) return "no lp";
     for (const char* p : {"morvane-setup", "morvane", "morvanea", "gswin32c", "morvane-printui"})
@@ -111,7 +87,7 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
     testsupport::TempEnv env;
     fs::permissions(env.root(), fs::perms(0755));
     fs::path root = env.root();
-    PrivateServer server(root / "cups");
+    testsupport::PrivateCups server(root / "cups", MORVANE_BACKEND_PROGRAM);
     ASSERT_TRUE(server.started()) << server.log();
     if (!has(run("CUPS_SERVER=" + shq(server.socket()) + " lpinfo -m"), "drv:///sample.drv/generic.ppd"))
         GTEST_SKIP() << "no generic PostScript PPD here";
