@@ -15,7 +15,9 @@ std::string shq(const std::string& s) {
     return out + "'";
 }
 
-std::string script() { return (sourceDir() / "scripts/cups-private.sh").string(); }
+std::string script() {
+    return (sourceDir() / "scripts/cups-private.sh").string();
+}
 
 }  // namespace
 
@@ -36,6 +38,8 @@ PrivateCups::~PrivateCups() {
     runCommand("bash " + shq(script()) + " stop " + shq(dir_.string()) + " >/dev/null 2>&1");
 }
 
-std::string PrivateCups::errorLog() const { return readFile(dir_ / "log/error_log"); }
+std::string PrivateCups::errorLog() const {
+    return readFile(dir_ / "log/error_log");
+}
 
 }  // namespace testsupport
