@@ -4,6 +4,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -94,8 +96,8 @@ class TempFile {
 public:
     TempFile() = default;
     ~TempFile() {
-        if (fd_ >= 0) close(fd_);
         remove();
+        closeFd();
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -111,6 +113,9 @@ public:
             int fd =
                 openat(folderFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
+                // Held until the file is handed over or removed: a file of ours that
+                // nobody holds is one a killed backend left behind.
+                flock(fd, LOCK_EX | LOCK_NB);
                 fd_ = fd;
                 name_ = name;
                 gFolderFd = folderFd_;
@@ -127,24 +132,15 @@ public:
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
 
-    bool finishWriting() {
-        int fd = fd_;
-        fd_ = -1;
-        // A job that is only in the page cache is lost by a crash after the hand-over.
-        bool ok = fsync(fd) == 0;
-        int err = errno;
-        if (close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        errno = err;
-        return ok;
-    }
+    // A job that is only in the page cache is lost by a crash after the hand-over. The
+    // descriptor stays open, and with it the lock that marks the file as alive.
+    bool finishWriting() { return fsync(fd_) == 0; }
 
     // The file now lives under the port's name: nothing of ours is left to clean up.
     void handedOver() {
         gTempActive = 0;
         name_.clear();
+        closeFd();
     }
 
     void remove() {
@@ -153,9 +149,15 @@ public:
         unlinkat(folderFd_, name_.c_str(), 0);
         gTempActive = 0;
         name_.clear();
+        closeFd();
     }
 
 private:
+    void closeFd() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
     int folderFd_ = -1;
     int fd_ = -1;
     std::string name_;
@@ -245,8 +247,74 @@ int retryAfter(Clock::time_point deadline) {
     return kRetryCurrent;
 }
 
-std::string joinPath(const PortFile& port) {
-    return port.folder == "/" ? "/" + port.name : port.folder + "/" + port.name;
+// A temporary job file that nobody holds any more and that has not been written to for
+// this long was left by a backend that was killed (CUPS runs that job again). The age
+// covers the moment between a file's creation and its lock.
+constexpr time_t kDeadTempSeconds = 10;
+
+// The user's port folder inside the printer's folder, made when missing. Used only when
+// it is a real folder (never a link) that belongs to the user: anything else under the
+// user's name may be somebody's trap. -1 with the reason in `problem` otherwise.
+int openUserFolder(int baseFd, const std::string& name, uid_t uid, gid_t gid, bool asRoot,
+                   const std::string& path, std::string& problem) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(baseFd, name.c_str(), flags);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+        if (mkdirat(baseFd, name.c_str(), 0700) == 0)
+            made = true;
+        else if (errno != EEXIST) {
+            problem = "Cannot create the port folder " + path + ": " + errnoText(errno);
+            return -1;
+        }
+        fd = openat(baseFd, name.c_str(), flags);
+    }
+    if (fd < 0) {
+        problem = (errno == ELOOP || errno == ENOTDIR) ? "The port folder " + path + " is not a folder"
+                                                       : "Cannot open the port folder " + path + ": " +
+                                                             errnoText(errno);
+        return -1;
+    }
+    if (made && asRoot && (fchown(fd, uid, gid) != 0 || fchmod(fd, 0700) != 0)) {
+        problem = "Cannot give the port folder " + path + " to its user: " + errnoText(errno);
+        close(fd);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != uid) {
+        problem = "The port folder " + path + " belongs to user id " + std::to_string(st.st_uid) +
+                  ", not to the printing user; remove it so that it can be made anew";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the hidden job files of killed backends (see kDeadTempSeconds); a live
+// backend holds a lock on its file until the file is handed over.
+void clearDeadTempFiles(int folderFd, const std::string& portName) {
+    int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return;
+    }
+    const std::string ours = "." + portName + ".";
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n.compare(0, ours.size(), ours) == 0 || n.compare(0, 13, ".morvane-job.") == 0) names.push_back(n);
+    }
+    closedir(dir);
+    const time_t now = time(nullptr);
+    for (const std::string& n : names) {
+        Fd f(openat(folderFd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (f.get() < 0 || fstat(f.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < kDeadTempSeconds || flock(f.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        if (unlinkat(folderFd, n.c_str(), 0) == 0) say("DEBUG", "removed " + n + ", left by a stopped job");
+    }
 }
 
 }  // namespace
@@ -267,7 +335,6 @@ WaitPolicy waitPolicyFromEnvironment() {
 }
 
 int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
-    const std::string portPath = joinPath(port);
     installCleanupHandlers();
 
     int inFd = 0;
@@ -304,6 +371,15 @@ int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
                                "\" (install it with mode 0700)");
         }
     }
+    // Each user's jobs go to a folder of that user's own, so that no user's job waits
+    // behind another's and nobody else can reach them.
+    const std::string userFolder = job.user;
+    if (userFolder.empty() || userFolder == "." || userFolder == ".." ||
+        userFolder.find('/') != std::string::npos) {
+        say("ERROR", "The printing user \"" + job.user + "\" cannot name a port folder; job cancelled");
+        return kCancel;
+    }
+    const std::string userFolderPath = (port.folder == "/" ? "" : port.folder) + "/" + userFolder;
 
     // A port folder that is missing or not writable may come right (a home folder
     // mounted late, a full disk freed); the job waits for it like for a busy port.
@@ -313,14 +389,18 @@ int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
     TempFile temp;
     for (bool reported = false;;) {
         std::string problem;
-        folder.reset(open(port.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0) {
+        Fd base(open(port.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (base.get() < 0) {
             problem = "Cannot open the port folder " + port.folder + ": " + errnoText(errno);
-        } else if (temp.create(folder.get(), port.name)) {
-            break;
         } else {
-            problem = "Cannot create a file in the port folder " + port.folder + ": " + errnoText(errno);
-            folder.reset();
+            folder.reset(openUserFolder(base.get(), userFolder, ownerUid, ownerGid, asRoot, userFolderPath,
+                                        problem));
+            if (folder.get() >= 0) {
+                clearDeadTempFiles(folder.get(), port.name);
+                if (temp.create(folder.get(), port.name)) break;
+                problem = "Cannot create a file in the port folder " + userFolderPath + ": " + errnoText(errno);
+                folder.reset();
+            }
         }
         if (!reported) {
             say("ERROR", problem);
@@ -348,18 +428,19 @@ int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
             return kFailed;
         case CopyResult::kWriteFailed:
             say("ERROR",
-                "Cannot write the job into the port folder " + port.folder + ": " + errnoText(errno));
+                "Cannot write the job into the port folder " + userFolderPath + ": " + errnoText(errno));
             temp.remove();
             return retryAfter(Clock::now() + limit);
     }
     if (!temp.finishWriting()) {
-        say("ERROR", "Cannot write the job into the port folder " + port.folder + ": " + errnoText(errno));
+        say("ERROR", "Cannot write the job into the port folder " + userFolderPath + ": " + errnoText(errno));
         temp.remove();
         return retryAfter(Clock::now() + limit);
     }
     say("DEBUG", "job " + job.id + " for \"" + job.user + "\": " + std::to_string(bytes) + " bytes in " +
-                     port.folder + "/" + temp.name());
+                     userFolderPath + "/" + temp.name());
 
+    const std::string portPath = userFolderPath + "/" + port.name;
     // The wait for the port starts now: writing a long job must not use it up.
     deadline = Clock::now() + limit;
     bool useLink = false;
@@ -387,7 +468,7 @@ int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
         }
         if (waited) say("STATE", std::string("-") + kBusyReason);
         if (r == HandOver::kUnsupported) {
-            say("ERROR", "The file system of " + port.folder +
+            say("ERROR", "The file system of " + userFolderPath +
                              " can neither rename nor link without overwriting; the printer is stopped so "
                              "that no job is overwritten: " +
                              errnoText(err));

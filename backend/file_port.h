@@ -38,9 +38,11 @@ struct WaitPolicy {
 // SetEnv in cups-files.conf), else the default.
 WaitPolicy waitPolicyFromEnvironment();
 
-// Writes the job to a private file in the port's folder, gives it to the job's user
-// (when running as root) and renames it onto the port file as soon as no earlier job
-// is there. Reports progress on stderr as CUPS expects; returns the exit code. What
+// Writes the job to a private file in the job user's own folder inside the port's
+// folder (<folder>/<user>/, made 0700 for the user when missing, refused when it is a
+// link or belongs to anybody else), gives it to the job's user (when running as root)
+// and renames it onto the port file there as soon as no earlier job of that user is
+// there. Hidden files of killed backends in that folder are removed on the way. Reports progress on stderr as CUPS expects; returns the exit code. What
 // may come right by itself ends in kRetryCurrent, never kRetry: CUPS aborts a job
 // after JobRetryLimit plain retries.
 int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait);

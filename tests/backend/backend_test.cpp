@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "spooler.h"
@@ -41,7 +44,10 @@ protected:
 
     testsupport::TempEnv env_;
     fs::path folder_ = env_.root() / "work";
-    fs::path port_ = folder_ / "Morvane.ps";
+    fs::path port_ = folder_ / "Morvane.ps";  // what the device URI names
+    // Where the backend puts a job of the test's user: that user's own folder.
+    fs::path userFolder_ = folder_ / spooler::loginName();
+    fs::path delivered_ = userFolder_ / "Morvane.ps";
 };
 
 mode_t modeOf(const fs::path& p) {
@@ -128,28 +134,31 @@ TEST_F(BackendTest, JobLandsAsThePortFileByteForByte) {
         }
         auto r = spooler::run(l, scratch());
         EXPECT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(readFile(folder / "Morvane.ps"), c.bytes);
-        EXPECT_EQ(modeOf(folder / "Morvane.ps"), 0600u);
-        EXPECT_TRUE(spooler::hiddenFiles(folder).empty());
-        fs::remove(folder / "Morvane.ps");
+        fs::path own = folder / spooler::loginName();
+        EXPECT_EQ(readFile(own / "Morvane.ps"), c.bytes);
+        EXPECT_EQ(modeOf(own / "Morvane.ps"), 0600u);
+        EXPECT_EQ(modeOf(own), 0700u);
+        EXPECT_TRUE(spooler::hiddenFiles(own).empty());
+        fs::remove(own / "Morvane.ps");
     }
 }
 
 TEST_F(BackendTest, JobWaitsBehindTheEarlierJobAndLandsAfterIt) {
-    writeFile(port_, "earlier job");
+    fs::create_directories(userFolder_);
+    writeFile(delivered_, "earlier job");
     Backend b(job("later job"), scratch());
     ASSERT_TRUE(spooler::waitUntil([&] { return has(b.err(), "STATE: +morvane-port-busy-warning"); }))
         << b.err();
-    EXPECT_EQ(readFile(port_), "earlier job") << "the waiting job must not be touched";
-    auto waiting = spooler::hiddenFiles(folder_);
+    EXPECT_EQ(readFile(delivered_), "earlier job") << "the waiting job must not be touched";
+    auto waiting = spooler::hiddenFiles(userFolder_);
     ASSERT_EQ(waiting.size(), 1u);
-    EXPECT_EQ(readFile(folder_ / waiting[0]), "later job");
+    EXPECT_EQ(readFile(userFolder_ / waiting[0]), "later job");
 
-    fs::rename(port_, folder_ / "Step1.ps");  // the assistant takes the earlier job
+    fs::rename(delivered_, userFolder_ / "Step1.ps");  // the assistant takes the earlier job
     EXPECT_EQ(b.wait(), 0) << b.err();
-    EXPECT_EQ(readFile(folder_ / "Step1.ps"), "earlier job");
-    EXPECT_EQ(readFile(port_), "later job");
-    EXPECT_TRUE(spooler::hiddenFiles(folder_).empty());
+    EXPECT_EQ(readFile(userFolder_ / "Step1.ps"), "earlier job");
+    EXPECT_EQ(readFile(delivered_), "later job");
+    EXPECT_TRUE(spooler::hiddenFiles(userFolder_).empty());
     EXPECT_TRUE(has(b.err(), "STATE: -morvane-port-busy-warning")) << b.err();
 }
 
@@ -159,26 +168,27 @@ TEST_F(BackendTest, PortStillOccupiedAfterTheLimitGoesBackToCups) {
         const char* name;
         std::function<void()> occupy;
     } cases[] = {
-        {"earlier job file", [&] { writeFile(port_, "earlier job"); }},
-        {"symlink to a file elsewhere", [&] { fs::create_symlink(elsewhere, port_); }},
-        {"dangling symlink", [&] { fs::create_symlink(env_.root() / "nowhere.txt", port_); }},
+        {"earlier job file", [&] { writeFile(delivered_, "earlier job"); }},
+        {"symlink to a file elsewhere", [&] { fs::create_symlink(elsewhere, delivered_); }},
+        {"dangling symlink", [&] { fs::create_symlink(env_.root() / "nowhere.txt", delivered_); }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(elsewhere, "not a job");
+        fs::create_directories(userFolder_);
         c.occupy();
-        auto before = fs::symlink_status(port_).type();
+        auto before = fs::symlink_status(delivered_).type();
         auto r = spooler::run(job("later job", "1"), scratch());
         EXPECT_EQ(r.code, 7) << r.err;
         EXPECT_TRUE(has(r.err, "ERROR: The earlier job")) << r.err;
-        EXPECT_EQ(fs::symlink_status(port_).type(), before);
+        EXPECT_EQ(fs::symlink_status(delivered_).type(), before);
         if (before == fs::file_type::regular) {
-            EXPECT_EQ(readFile(port_), "earlier job");
+            EXPECT_EQ(readFile(delivered_), "earlier job");
         }
         EXPECT_EQ(readFile(elsewhere), "not a job");
         EXPECT_FALSE(fs::exists(env_.root() / "nowhere.txt"));
-        EXPECT_TRUE(spooler::hiddenFiles(folder_).empty());
-        fs::remove(port_);
+        EXPECT_TRUE(spooler::hiddenFiles(userFolder_).empty());
+        fs::remove(delivered_);
     }
 }
 
@@ -206,7 +216,7 @@ TEST_F(BackendTest, PortFolderProblemsGoBackToCups) {
         auto r = spooler::run(l, scratch());
         EXPECT_EQ(r.code, 7) << r.err;
         EXPECT_TRUE(has(r.err, "ERROR: ")) << r.err;
-        EXPECT_FALSE(fs::exists(c.port));
+        EXPECT_FALSE(fs::exists(c.port.parent_path() / spooler::loginName() / "Morvane.ps"));
     }
 }
 
@@ -219,7 +229,7 @@ TEST_F(BackendTest, FolderThatComesWhileTheJobWaitsGetsTheJob) {
         << b.err();
     fs::create_directories(late);
     EXPECT_EQ(b.wait(), 0) << b.err();
-    EXPECT_EQ(readFile(late / "Morvane.ps"), "%!PS late\n");
+    EXPECT_EQ(readFile(late / spooler::loginName() / "Morvane.ps"), "%!PS late\n");
 }
 
 TEST_F(BackendTest, JobIsHandedToThePrintingUser) {
@@ -230,11 +240,14 @@ TEST_F(BackendTest, JobIsHandedToThePrintingUser) {
     l.args[1] = "nobody";
     auto r = spooler::run(l, scratch());
     ASSERT_EQ(r.code, 0) << r.err;
-    struct stat st {};
-    ASSERT_EQ(::stat(port_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, nobody->pw_uid);
-    EXPECT_EQ(st.st_gid, nobody->pw_gid);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    for (const auto& [path, mode] : {std::pair{folder_ / "nobody/Morvane.ps", 0600u}, {folder_ / "nobody", 0700u}}) {
+        SCOPED_TRACE(path.string());
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, nobody->pw_uid);
+        EXPECT_EQ(st.st_gid, nobody->pw_gid);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 TEST_F(BackendTest, UnknownPrintingUserCancelsTheJob) {
@@ -259,7 +272,7 @@ TEST_F(BackendTest, WithoutRootTheJobStaysWithTheBackendsUserAndTheLogSaysSo) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(has(r.err, "WARNING: The backend does not run as root")) << r.err;
     struct stat st {};
-    ASSERT_EQ(::stat(port_.c_str(), &st), 0);
+    ASSERT_EQ(::stat((folder_ / "root/Morvane.ps").c_str(), &st), 0);
     EXPECT_NE(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
@@ -274,7 +287,8 @@ TEST_F(BackendTest, CancelRemovesTheTemporaryFile) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.portOccupied) writeFile(port_, "earlier job");
+        fs::create_directories(userFolder_);
+        if (c.portOccupied) writeFile(delivered_, "earlier job");
         Launch l = job("");
         l.stdinText.reset();
         l.stdinPipe = true;
@@ -283,16 +297,16 @@ TEST_F(BackendTest, CancelRemovesTheTemporaryFile) {
         if (c.portOccupied) b.closeStdin();
         ASSERT_TRUE(spooler::waitUntil([&] {
             return c.portOccupied ? has(b.err(), "STATE: +morvane-port-busy-warning")
-                                  : spooler::hiddenFiles(folder_).size() == 1;
+                                  : spooler::hiddenFiles(userFolder_).size() == 1;
         }));
         b.kill(SIGTERM);
         EXPECT_EQ(b.wait(), 128 + SIGTERM);
-        EXPECT_TRUE(spooler::hiddenFiles(folder_).empty());
+        EXPECT_TRUE(spooler::hiddenFiles(userFolder_).empty());
         if (c.portOccupied)
-            EXPECT_EQ(readFile(port_), "earlier job");
+            EXPECT_EQ(readFile(delivered_), "earlier job");
         else
-            EXPECT_FALSE(fs::exists(port_));
-        fs::remove(port_);
+            EXPECT_FALSE(fs::exists(delivered_));
+        fs::remove(delivered_);
     }
 }
 
@@ -305,19 +319,89 @@ TEST_F(BackendTest, ManyJobsAtOnceEachArriveExactlyOnce) {
                        std::string(static_cast<size_t>(i) * 20000, 'x'));
         backends.push_back(std::make_unique<Backend>(job(sent.back()), scratch()));
     }
+    fs::create_directories(userFolder_);
     // The assistant: takes each job file away by rename as soon as it is there.
     std::vector<std::string> taken;
     auto anyRunning = [&] {
         return std::any_of(backends.begin(), backends.end(), [](auto& b) { return b->running(); });
     };
     ASSERT_TRUE(spooler::waitUntil([&] {
-        fs::path step = folder_ / ("Step" + std::to_string(taken.size()) + ".ps");
-        if (::rename(port_.c_str(), step.c_str()) == 0) taken.push_back(readFile(step));
-        return !anyRunning() && !fs::exists(port_);
+        fs::path step = userFolder_ / ("Step" + std::to_string(taken.size()) + ".ps");
+        if (::rename(delivered_.c_str(), step.c_str()) == 0) taken.push_back(readFile(step));
+        return !anyRunning() && !fs::exists(delivered_);
     }));
     for (auto& b : backends) EXPECT_EQ(b->wait(), 0) << b->err();
     std::sort(sent.begin(), sent.end());
     std::sort(taken.begin(), taken.end());
     EXPECT_EQ(taken, sent);
-    EXPECT_TRUE(spooler::hiddenFiles(folder_).empty());
+    EXPECT_TRUE(spooler::hiddenFiles(userFolder_).empty());
+}
+
+TEST_F(BackendTest, AUsersJobNeverWaitsBehindAnotherUsersJob) {
+    if (!kRoot) GTEST_SKIP() << "only root writes into another user's folder";
+    // nobody's earlier job is still there (nobody's assistant is not running) ...
+    Launch first = job("nobody's job");
+    first.args[1] = "nobody";
+    ASSERT_EQ(spooler::run(first, scratch()).code, 0);
+    // ... and the next user's job lands at once in that user's own folder.
+    auto r = spooler::run(job("root's job", "1"), scratch());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(delivered_), "root's job");
+    EXPECT_EQ(readFile(folder_ / "nobody/Morvane.ps"), "nobody's job");
+}
+
+TEST_F(BackendTest, AUsersFolderThatIsATrapIsNeverWrittenThrough) {
+    if (!kRoot) GTEST_SKIP() << "the traps are set by another user";
+    passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    fs::path elsewhere = env_.root() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+    } cases[] = {
+        {"a symlink to another folder", [&] { fs::create_directory_symlink(elsewhere, userFolder_); }},
+        {"a folder of another user",
+         [&] {
+             fs::create_directory(userFolder_);
+             ASSERT_EQ(::chown(userFolder_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+         }},
+        {"a plain file", [&] { writeFile(userFolder_, "not a folder"); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(elsewhere);
+        c.set();
+        auto r = spooler::run(job("%!PS secret\n", "1"), scratch());
+        EXPECT_EQ(r.code, 7) << r.err;
+        EXPECT_TRUE(has(r.err, "ERROR: The port folder")) << r.err;
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        if (fs::is_directory(fs::symlink_status(userFolder_))) EXPECT_TRUE(fs::is_empty(userFolder_));
+        fs::remove_all(userFolder_);
+    }
+}
+
+TEST_F(BackendTest, HiddenFilesOfKilledJobsAreClearedAndLiveOnesKept) {
+    fs::create_directories(userFolder_);
+    auto make = [&](const std::string& name, bool old) {
+        fs::path p = userFolder_ / name;
+        writeFile(p, "half a job");
+        if (old) fs::last_write_time(p, fs::last_write_time(p) - std::chrono::minutes(5));
+        return p;
+    };
+    fs::path dead = make(".Morvane.ps.killed1234", true);
+    fs::path fresh = make(".Morvane.ps.justmade12", false);
+    fs::path held = make(".Morvane.ps.stillheld1", true);
+    fs::path other = make(".hidden-by-the-user", true);
+    int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);  // a backend still waiting with its job
+
+    auto r = spooler::run(job("%!PS\n"), scratch());
+    ::close(holder);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(readFile(delivered_), "%!PS\n");
 }

@@ -43,12 +43,14 @@ TEST(CupsPrinter, PrintedJobsArriveAsTheUsersJobFile) {
     // lp's filters and the printing user must reach the spool, the socket and the files.
     fs::permissions(env.root(), fs::perms(0755));
     fs::path cupsDir = env.root() / "cups";
-    fs::path work = env.root() / "work";
+    // The printer's folder is root's; each user's jobs arrive in a folder of that
+    // user's own inside it, made by the backend.
+    fs::path printerFolder = env.root() / "work";
+    fs::path work = printerFolder / "nobody";
     fs::path port = work / "Morvane.ps";
-    fs::create_directories(work);
+    fs::create_directories(printerFolder);
     passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    ASSERT_EQ(chown(work.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
 
     testsupport::PrivateCups cups(cupsDir, spooler::backendProgram().string(), 1);
     ASSERT_TRUE(cups.started()) << cups.log();
@@ -63,7 +65,7 @@ TEST(CupsPrinter, PrintedJobsArriveAsTheUsersJobFile) {
     runCommand("lpinfo -m 2>/dev/null", &out);
     const std::string ppd = "drv:///sample.drv/generic.ppd";
     if (!has(out, ppd)) GTEST_SKIP() << "no generic PostScript PPD here";
-    ASSERT_EQ(runCommand("lpadmin -p Morvane -E -v " + shq(spooler::deviceUri(port)) + " -m " + ppd + " 2>&1",
+    ASSERT_EQ(runCommand("lpadmin -p Morvane -E -v " + shq(spooler::deviceUri(printerFolder / "Morvane.ps")) + " -m " + ppd + " 2>&1",
                          &out),
               0)
         << out;
