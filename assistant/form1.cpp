@@ -103,9 +103,12 @@ void Form1::Startup() {
     Texte1::SetManualLetter();
     setCaption(msg(3));
 
+    // The lock comes first: the log belongs to the assistant that runs, and a second
+    // start must not empty it.
+    const bool second = !AcquireInstanceLock();
     if (ReadRegString(Settings::HKCU, Settings::kSuiteKey, Settings::kDebug) == "1") {
         state.debugOn = true;
-        if (!OpenDebugLog()) {
+        if (!(second ? OpenDebugLogKeep() : OpenDebugLog())) {
             ui::MsgBox("Debug Error: Cannot open " + DebugLogPath() + "!", ui::vbExclamation);
             state.debugOn = false;
         }
@@ -114,7 +117,7 @@ void Form1::Startup() {
     Log(OsLine());
     Log("001  Morvane Start");
 
-    if (!AcquireInstanceLock()) {
+    if (second) {
         Log("002  Vorherige Instanz: Ende");
         ui::End(0);
     }

@@ -104,6 +104,14 @@ bool ownedByUserOrRoot(const std::string& path) {
     return st.st_uid == ::geteuid() || st.st_uid == 0;
 }
 
+Owner ownerOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return Owner::kNone;
+    if (!S_ISREG(st.st_mode)) return Owner::kNotAFile;
+    if (st.st_uid == ::geteuid()) return Owner::kMine;
+    return st.st_uid == 0 ? Owner::kRoot : Owner::kStranger;
+}
+
 bool removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }

@@ -23,6 +23,12 @@ int moveFile(const std::string& from, const std::string& to);
 // The file belongs to the user running this program, or to root.
 bool ownedByUserOrRoot(const std::string& path);
 
+// Whose job file is there, by the file's owner (the backend gives each job to the user
+// who printed it): the job file's name taken by a link, a FIFO or a device is nobody's
+// job.
+enum class Owner { kNone, kMine, kRoot, kStranger, kNotAFile };
+Owner ownerOf(const std::string& path);
+
 // Removes a file; false when it could not (a missing file counts as removed).
 bool removeFile(const std::string& path);
 

@@ -1,8 +1,13 @@
 #include "assistant/job_names.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace jobnames {
@@ -47,25 +52,68 @@ std::size_t findNoCase(const std::string& text, const std::string& keyword) {
     return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
 }
 
+namespace {
+
+// A job file as the watcher may read it: a regular file, never through a link and never
+// a FIFO or device that would block or feed us forever. -1 otherwise.
+int openJobFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class JobReader {
+public:
+    explicit JobReader(const std::string& path) : fd_(openJobFile(path)) {}
+    ~JobReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    JobReader(const JobReader&) = delete;
+    JobReader& operator=(const JobReader&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    bool bad() const { return bad_; }
+    // Appends the next piece of the file; false at its end or on an error.
+    bool readMore(std::string& into) {
+        char chunk[64 * 1024];
+        for (;;) {
+            ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0) {
+                into.append(chunk, static_cast<std::size_t>(n));
+                return true;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            bad_ = n < 0;
+            return false;
+        }
+    }
+
+private:
+    int fd_;
+    bool bad_ = false;
+};
+
+}  // namespace
+
 FoundLine FindLine(const std::string& path, const std::string& keyword) {
     FoundLine r;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return r;
+    JobReader in(path);
+    if (!in.opened()) return r;
     r.opened = true;
     const std::size_t keep = keyword.size() - 1;  // a keyword may straddle two chunks
     std::string buf;
-    std::vector<char> chunk(64 * 1024);
     long crs = 0;
     std::size_t match = std::string::npos;
     while (match == std::string::npos) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        std::streamsize got = in.gcount();
-        if (got <= 0) {
+        if (!in.readMore(buf)) {
             if (in.bad()) r.opened = false;
             r.linesBefore = crs + static_cast<long>(std::count(buf.begin(), buf.end(), '\r'));
             return r;
         }
-        buf.append(chunk.data(), static_cast<std::size_t>(got));
         match = findNoCase(buf, keyword);
         std::size_t scanned =
             match != std::string::npos ? match : (buf.size() > keep ? buf.size() - keep : 0);
@@ -74,12 +122,8 @@ FoundLine FindLine(const std::string& path, const std::string& keyword) {
     }
     // The value runs to the next CR or LF, which may lie in chunks still to come.
     std::string value = buf.substr(match);
-    while (value.find_first_of("\r\n") == std::string::npos && value.size() < kMaxValueBytes) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        value.append(chunk.data(), static_cast<std::size_t>(got));
-    }
+    while (value.find_first_of("\r\n") == std::string::npos && value.size() < kMaxValueBytes)
+        if (!in.readMore(value)) break;
     if (in.bad()) {
         r.opened = false;
         return r;
@@ -89,6 +133,38 @@ FoundLine FindLine(const std::string& path, const std::string& keyword) {
     r.text = CutToBytes(value, kMaxValueBytes);
     r.linesBefore = crs;
     return r;
+}
+
+FoundLine FindDscComment(const std::string& path, const std::string& comment) {
+    FoundLine r;
+    JobReader in(path);
+    if (!in.opened()) return r;
+    r.opened = true;
+    std::string buf;
+    std::size_t pos = 0;  // where the line being looked at begins
+    for (;;) {
+        std::size_t end = buf.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            // The line goes on in the next chunk; a line longer than a value may be is
+            // looked at by its beginning only.
+            buf.erase(0, pos);
+            pos = 0;
+            if (buf.size() < kMaxValueBytes && in.readMore(buf)) continue;
+            if (in.bad()) r.opened = false;
+            end = buf.size();
+            if (end == 0) return r;
+        }
+        std::string_view line(buf.data() + pos, end - pos);
+        if (line.compare(0, comment.size(), comment) == 0) {
+            r.found = true;
+            r.text = CutToBytes(std::string(line), kMaxValueBytes);
+            return r;
+        }
+        // Header comments end here; the rest of a job is pages.
+        if (line.compare(0, 14, "%%EndComments") == 0 || end == buf.size()) return r;
+        ++r.linesBefore;
+        pos = end + 1;
+    }
 }
 
 std::optional<std::string> DecodePsString(const std::string& text) {

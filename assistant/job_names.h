@@ -36,8 +36,16 @@ struct FoundLine {
 };
 inline constexpr std::size_t kMaxValueBytes = 64 * 1024;
 
-// The first line of the file that contains the keyword (ASCII letters, any case).
+// The first line of the file that contains the keyword (ASCII letters, any case). Only
+// a regular file is read, never through a symbolic link, never a FIFO or a device:
+// anything else counts as not opened.
 FoundLine FindLine(const std::string& path, const std::string& keyword);
+
+// The DSC header comment that begins with `comment` ("%%For:"), letter case as given:
+// lines end at CR or LF here, and the search ends with the header ("%%EndComments").
+// A word elsewhere in a line ("-dShowAcroForm", a title "Plans for 2026") never counts.
+// Read as safely as FindLine; `linesBefore` counts the lines read before it.
+FoundLine FindDscComment(const std::string& path, const std::string& comment);
 
 // A PostScript string literal that makes up the whole text (blanks after it allowed):
 // "(a\(b\)c)" -> "a(b)c", octal escapes as bytes. nullopt when the text is not one

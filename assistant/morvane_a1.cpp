@@ -1,7 +1,9 @@
 #include "assistant/morvane_a1.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,14 +52,9 @@ std::string withoutTrailingSeparators(std::string p) {
     return p;
 }
 
-// A folder as the watcher uses it: absolute (a relative one is taken from the current
-// directory, as Windows takes it), without trailing separators.
-std::string absoluteFolder(const std::string& dir) {
-    if (dir.empty()) return state.currentDir;
-    fs::path p(dir);
-    if (p.is_relative())
-        p = fs::path(state.currentDir.empty() ? fs::current_path().string() : state.currentDir) / p;
-    return withoutTrailingSeparators(p.lexically_normal().string());
+bool FolderExists(const std::string& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir, ec);
 }
 
 std::string hkcu(const char* name) {
@@ -173,23 +170,42 @@ std::string ExpandEnvRefs(const std::string& text) {
 }
 
 void FindWorkingDir() {
-    std::string dir = state.currentDir;
+    std::string dir = state.baseDir.empty() ? state.currentDir : state.baseDir;
     if (std::string env = platform::GetEnv(Settings::kWorkingDir); !env.empty()) dir = env;
     if (std::string v = hklm(Settings::kWorkingDir); IsSet(v)) dir = v;
     if (std::string v = hkcu(Settings::kWorkingDir); IsSet(v)) dir = v;
     state.workingDir = ExpandEnvRefs(dir);
-    if (absoluteFolder(state.workingDir) != state.currentDir) {
-        EnterFolder(state.workingDir);
-        Log("007 MorvaneWorkingDir = " + state.workingDir);
-    }
+    std::string before = state.currentDir;
+    EnterFolder(state.workingDir);
+    if (state.currentDir != before) Log("007 MorvaneWorkingDir = " + state.workingDir);
+
+    // The user's own folder: made here where the working folder lets us (it is ours, or a
+    // drop folder); in a working folder of the administrator's the port makes it.
+    const char* own = state.currentDir.c_str();
+    struct stat st {};
+    bool present = ::lstat(own, &st) == 0;
+    if (!present && errno == ENOENT && ::mkdir(own, 0700) == 0) present = ::lstat(own, &st) == 0;
+    bool usable = present && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && FolderUsable(own);
+    bool waitingForPort = !present && FolderExists(state.baseDir);
     // The printer's port writes into this folder; when it cannot, nothing will ever
     // arrive, so say so once (not on every pass).
-    if (FolderUsable(state.currentDir)) {
+    if (usable || waitingForPort) {
         state.workingTroubleReported.clear();
     } else if (state.workingTroubleReported != state.currentDir) {
         state.workingTroubleReported = state.currentDir;
         ui::MsgBox(Texte1::msg(76) + state.currentDir + Texte1::msg(77), ui::vbExclamation, Texte1::msg(3));
     }
+}
+
+std::string UserName() {
+    static const std::string name = [] {
+        std::vector<char> buf(16384);
+        passwd pw{};
+        passwd* found = nullptr;
+        ::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found);
+        return found ? std::string(found->pw_name) : std::to_string(::geteuid());
+    }();
+    return name;
 }
 
 bool FolderUsable(const std::string& dir) {
@@ -200,7 +216,11 @@ bool FolderUsable(const std::string& dir) {
 void EnterFolder(const std::string& dir) {
     if (dir.empty()) return;
     std::string before = state.currentDir;
-    state.currentDir = absoluteFolder(dir);
+    std::string from = state.baseDir.empty() ? state.currentDir : state.baseDir;
+    fs::path p(dir);
+    if (p.is_relative()) p = fs::path(from.empty() ? fs::current_path().string() : from) / p;
+    state.baseDir = withoutTrailingSeparators(p.lexically_normal().string());
+    state.currentDir = (state.baseDir == "/" ? "" : state.baseDir) + "/" + UserName();
     if (state.currentDir != before) view().currentDirChanged();
 }
 

@@ -23,6 +23,10 @@ struct State {
     // was handed on (the quoted form then stays).
     std::string converterPath;
     std::string workingDir;
+    // The folder the printer's port writes into (the working folder as a full path),
+    // and this user's own folder in it, where the port puts this user's jobs: the
+    // watcher's current directory.
+    std::string baseDir;
     std::string currentDir;
     bool multiDocMode = false;
     int multiDocCount = 0;
@@ -47,6 +51,9 @@ struct State {
     std::string workingTroubleReported;
     // A watcher pass is running (a message box inside it lets the timers run).
     bool passRunning = false;
+    // The job file last left alone (another user's, root's, not a file), as path and
+    // inode, so that it is logged once.
+    std::string leftAlone;
 };
 
 extern State state;
@@ -84,16 +91,23 @@ void ReleaseInstanceLock();
 // A registry text that counts as set (neither "" nor "nicht gefunden").
 bool IsSet(const std::string& value);
 std::string ExpandEnvRefs(const std::string& text);
-// The working-directory rule: sets workingDir and enters it (currentDir), writing line
-// 007 when it changes. A folder that does not exist or cannot be written is reported
-// once (message 76, the folder, message 77), and watched all the same.
+// The working-directory rule: sets workingDir and enters this user's folder in it
+// (currentDir), writing line 007 when it changes. That folder is made when it is
+// missing and the working folder lets us; otherwise the port makes it with the user's
+// first job, and it is watched meanwhile without a word. A working folder that does not
+// exist, or an own folder that is not a folder of this user's or cannot be written, is
+// reported once (message 76, the folder, message 77), and watched all the same.
 void FindWorkingDir();
+// The login name of the user this assistant runs as (from the password database, not
+// from the environment): the name of this user's folder in the working folder.
+std::string UserName();
 // The output-directory rule: the prefix, always ending in "/". expand false leaves the
 // %NAME% references (the settings window shows them so).
 std::string OutputPrefix(bool expand = true);
 // A file of the current directory.
 std::string PathIn(const std::string& name);
-// Makes the folder the current directory (a relative one is taken from the current one).
+// Makes the working folder dir (a relative one is taken from the one before) the base
+// and this user's folder in it the current directory.
 void EnterFolder(const std::string& dir);
 // A folder that exists and that this user can write into.
 bool FolderUsable(const std::string& dir);

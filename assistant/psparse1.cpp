@@ -30,10 +30,9 @@ void writeCheckLog(const std::string& line) {
 }  // namespace
 
 void ParseW95PsFile(const std::string& source, const std::string& target) {
-    using MorvaneA1::state;
     MorvaneA1::Log("014  ParseW95PsFile");
-    std::string folder = state.workingDir.empty() ? state.currentDir : state.workingDir;
-    auto in = [&](const std::string& name) { return folder == "/" ? "/" + name : folder + "/" + name; };
+    // The job files are in this user's own folder of the working folder.
+    auto in = [](const std::string& name) { return MorvaneA1::PathIn(name); };
     File src, dst;
     src.f = std::fopen(in(source).c_str(), "rbe");
     if (!src.f) return;

@@ -2,6 +2,7 @@
 // check of terminal-server mode, multi-document mode (CollectJob and the menu switch)
 // and the timer tick.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,20 +63,59 @@ void quitIfAsked(bool asked, const std::string& jobPath) {
     if (asked && jobfiles::ownedByUserOrRoot(jobPath)) ui::End(0);
 }
 
+bool isQuitRequest(const std::string& path) {
+    jobnames::FoundLine line = jobnames::FindLine(path, "title");
+    if (!line.found) return false;
+    return jobnames::DeriveJobName(line.text).find(QuitRequest::kWatcherMarker) != std::string::npos ||
+           jobnames::CollectText(line.text) + ".ps" == QuitRequest::kCollectName;
+}
+
+// A file this assistant leaves alone is noted once, not on every pass.
+void noteLeftAlone(const std::string& path, const char* why) {
+    struct stat st {};
+    std::string id = path + ":" + (::lstat(path.c_str(), &st) == 0 ? std::to_string(st.st_ino) : "");
+    if (state.leftAlone == id) return;
+    state.leftAlone = id;
+    Log(std::string("0081 Nicht angefasst (") + why + "): " + path);
+}
+
+// A job file this assistant may take: one of its own user's, whose owner the port set
+// from the print job, or root's when it is the installer's quit request. Another user's
+// file, a link, a FIFO or a device under a job's name stays where it is, unread.
+bool takeable(const std::string& path) {
+    switch (jobfiles::ownerOf(path)) {
+        case jobfiles::Owner::kNone:
+            return false;
+        case jobfiles::Owner::kMine:
+            return true;
+        case jobfiles::Owner::kRoot:
+            if (isQuitRequest(path)) return true;
+            noteLeftAlone(path, "root");
+            return false;
+        case jobfiles::Owner::kStranger:
+            noteLeftAlone(path, "fremder Besitzer");
+            return false;
+        case jobfiles::Owner::kNotAFile:
+            noteLeftAlone(path, "keine Datei");
+            return false;
+    }
+    return false;
+}
+
 // Step 4: the take-over. Morvane.ps becomes Step1.ps (on the Windows 9x family through
 // Step0.ps and the check). A Step1.ps that is already there is handled first, and the
 // new job waits for the next pass, so that neither is lost. False ends the pass.
 bool takeOver() {
     std::string job = PathIn(kJobFile), step1 = PathIn(kStep1);
     if (OS_Version1::IsNtFamily()) {
-        if (jobfiles::exists(job)) {
+        if (takeable(job)) {
             int err = jobfiles::renameNoReplace(job, step1);
             if (err && err != EEXIST) return false;
         }
         return true;
     }
     if (jobfiles::exists(step1)) return true;
-    if (jobfiles::exists(job)) {
+    if (takeable(job)) {
         int err = jobfiles::renameNoReplace(job, PathIn(kStep0));
         if (err && err != EEXIST) return false;
     }
@@ -144,15 +184,15 @@ void retrySetAside() {
     if (handOn(path, name, prefix)) state.setAside.erase(state.setAside.begin());
 }
 
-bool ownerMatches(const jobnames::FoundLine& line, const std::string& user) {
-    return jobnames::ForValue(line.text).compare(0, user.size(), user) == 0;
-}
-
-// A job of someone else: leave it to that user's assistant.
-bool refuse() {
-    ui::DoEvents();
-    ui::Sleep(10000);
-    return false;
+// The user the job names in its "%%For:" comment, next to the fact of the file's owner:
+// a job that names somebody else is still its owner's (nobody else could take it from
+// this user's folder), and the log says that they differ.
+bool crossCheckFor(const std::string& path, const std::string& user) {
+    jobnames::FoundLine line = jobnames::FindDscComment(path, "%%For:");
+    if (!line.opened) return false;
+    if (line.found && jobnames::ForValue(line.text).compare(0, user.size(), user) != 0)
+        Log("0082 %%For: " + jobnames::ForValue(line.text) + ", Besitzer " + UserName() + ": " + path);
+    return true;
 }
 
 // PostScript string text: the folder may hold backslashes, parentheses and line ends.
@@ -203,17 +243,11 @@ std::string ConverterCommandLine(const std::string& target, bool noAutoConvert) 
 
 bool IsOwnJob() {
     std::string user = platform::GetEnv("username");
-    std::string job = PathIn(kJobFile), step1 = PathIn(kStep1);
-    if (jobfiles::exists(job)) {
-        jobnames::FoundLine line = jobnames::FindLine(job, "for");
-        if (!line.opened) return false;
-        if (line.found && !ownerMatches(line, user)) return refuse();
+    for (const std::string& path : {PathIn(kJobFile), PathIn(kStep1)}) {
+        if (jobfiles::ownerOf(path) == jobfiles::Owner::kNone) continue;
+        if (!takeable(path) || !crossCheckFor(path, user)) return false;
     }
-    if (!jobfiles::exists(step1)) return true;
-    jobnames::FoundLine line = jobnames::FindLine(step1, "for");
-    if (!line.opened) return false;
-    if (!line.found) return true;
-    return ownerMatches(line, user) ? true : refuse();
+    return true;
 }
 
 void CheckForJob() {
@@ -222,11 +256,11 @@ void CheckForJob() {
     if (terminalServer() && !IsOwnJob()) return;
     retrySetAside();
     std::string step1 = PathIn(kStep1);
-    if (!jobfiles::exists(PathIn(kJobFile)) && !jobfiles::exists(step1)) return;
+    if (!takeable(PathIn(kJobFile)) && !takeable(step1)) return;
     Log("008  Morvane.ps oder Step1.ps gefunden");
     view().startAnimation();
     view().animate();
-    if (!takeOver() || !jobfiles::exists(step1)) return;
+    if (!takeOver() || !takeable(step1)) return;
 
     jobnames::FoundLine line = jobnames::FindLine(step1, "title");
     if (!line.opened) return;
@@ -249,11 +283,11 @@ void CollectJob() {
     FindWorkingDir();
     if (terminalServer() && !IsOwnJob()) return;
     std::string step1 = PathIn(kStep1);
-    if (!jobfiles::exists(PathIn(kJobFile)) && !jobfiles::exists(step1)) return;
+    if (!takeable(PathIn(kJobFile)) && !takeable(step1)) return;
     Log("012  Morvane.ps oder Step1.ps gefunden");
     view().startAnimation();
     view().animate();
-    if (!takeOver() || !jobfiles::exists(step1)) return;
+    if (!takeOver() || !takeable(step1)) return;
 
     jobnames::FoundLine line = jobnames::FindLine(step1, "title");
     if (!line.opened) return;

@@ -46,12 +46,14 @@ public:
         for (const char* v : {"MorvaneWorkingDir", "MorvaneOutputDir", "username", "programfiles"})
             env.set(v, std::nullopt);
         for (const fs::path& p : {jobs(), out(), install(), env.root() / "run"}) fs::create_directories(p);
+        fs::permissions(jobs(), fs::perms::owner_all);
         MorvaneA1::resetState();
         Texte1::language = language;
         Texte1::FillMessageTable();
         Texte1::SetManualLetter();
+        MorvaneA1::state.baseDir = work().string();
         MorvaneA1::state.currentDir = jobs().string();
-        MorvaneA1::state.workingDir = jobs().string();
+        MorvaneA1::state.workingDir = work().string();
         MorvaneA1::state.installDir = install().string();
         MorvaneA1::state.converterPath = (install() / "morvane").string();
         MorvaneA1::setLauncher(&launcher);
@@ -59,7 +61,10 @@ public:
     }
     ~AssistantEnv() { MorvaneA1::resetState(); }
 
-    fs::path jobs() const { return env.root() / "jobs"; }
+    // The working folder, and this user's own folder in it, where the port puts the
+    // user's jobs and the watcher looks.
+    fs::path work() const { return env.root() / "work"; }
+    fs::path jobs() const { return work() / MorvaneA1::UserName(); }
     fs::path out() const { return env.root() / "out"; }
     fs::path install() const { return env.root() / "opt/morvane"; }
 

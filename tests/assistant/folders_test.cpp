@@ -1,6 +1,7 @@
 // The folder rules: %NAME% references, the working folder and the output folder.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "assistant_env.h"
 
@@ -58,9 +59,9 @@ TEST_P(WorkingDirRule, LastSetWins) {
     if (c.machine) e.setReg("HKLM", "MorvaneWorkingDir", dir("machine"));
     if (c.user) e.setReg("HKCU", "MorvaneWorkingDir", dir("user"));
     FindWorkingDir();
-    std::string expected = std::string(c.winner) == "current" ? e.jobs().string() : dir(c.winner);
+    std::string expected = std::string(c.winner) == "current" ? e.work().string() : dir(c.winner);
     EXPECT_EQ(state.workingDir, expected);
-    EXPECT_EQ(state.currentDir, expected);
+    EXPECT_EQ(state.currentDir, expected + "/" + UserName());
 }
 
 INSTANTIATE_TEST_SUITE_P(Precedence, WorkingDirRule,
@@ -98,13 +99,50 @@ TEST(WorkingDir, AMissingFolderIsReportedOnceAndStillWatched) {
     ASSERT_EQ(desk->messageBoxes().size(), 1u);
     EXPECT_NE(desk->messageBoxes()[0].prompt.find(missing), std::string::npos);
     EXPECT_EQ(desk->messageBoxes()[0].prompt.find("The Morvane job list is wrong!"), 0u);
-    EXPECT_EQ(state.currentDir, missing);
+    EXPECT_EQ(state.currentDir, missing + "/" + UserName());
     // Once it exists, a later loss is reported again.
     std::filesystem::create_directories(missing);
     FindWorkingDir();
-    std::filesystem::remove(missing);
+    std::filesystem::remove_all(missing);
     FindWorkingDir();
     EXPECT_EQ(desk->messageBoxes().size(), 2u);
+}
+
+TEST(WorkingDir, TheUsersOwnFolderIsMadeOrWaitedForAndNeverSomebodyElses) {
+    asst::AssistantEnv e;
+    ui::HeadlessDesktop::Options o;
+    o.echoUnattended = false;
+    auto desk = std::make_shared<ui::HeadlessDesktop>(o);
+    ui::Application app("morvanea", "", desk);
+    namespace fs = std::filesystem;
+    fs::path base = e.env.root() / "shared";
+    fs::path own = base / UserName();
+    e.setReg("HKCU", "MorvaneWorkingDir", base.string());
+
+    // A working folder that lets us: the own folder is made, private.
+    fs::create_directories(base);
+    FindWorkingDir();
+    EXPECT_EQ(state.currentDir, own.string());
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(own)));
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(desk->messageBoxes().empty());
+
+    // A link or another user's folder under our name is reported and not made ours.
+    fs::remove(own);
+    fs::create_directories(e.env.root() / "elsewhere");
+    fs::create_directory_symlink(e.env.root() / "elsewhere", own);
+    FindWorkingDir();
+    ASSERT_EQ(desk->messageBoxes().size(), 1u);
+    EXPECT_NE(desk->messageBoxes()[0].prompt.find(own.string()), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(own));
+    if (::geteuid() == 0) {
+        fs::remove(own);
+        fs::create_directory(own);
+        ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        state.workingTroubleReported.clear();
+        FindWorkingDir();
+        EXPECT_EQ(desk->messageBoxes().size(), 2u);
+    }
 }
 
 struct OutputCase {

@@ -201,7 +201,7 @@ TEST_F(Form2Test, ResetOfTheWorkingFolderLooksItUpAgain) {
     EXPECT_EQ(e.reg("HKCU", "MorvaneWorkingDir"), "");
     EXPECT_EQ(e.reg("HKLM", "MorvaneWorkingDir"), "");
     EXPECT_EQ(f.Text1.Text(), machine.string());
-    EXPECT_EQ(state.currentDir, machine.string()) << "entered at once";
+    EXPECT_EQ(state.currentDir, machine.string() + "/" + UserName()) << "entered at once";
     EXPECT_EQ(prompts().back(), Texte1::Message79(machine.string()));
 }
 

@@ -3,6 +3,7 @@
 #include "assistant/job_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -199,8 +200,54 @@ TEST(FindLine, KeywordAcrossTheReadBoundary) {
     EXPECT_EQ(l.text, "Title: Far away");
 }
 
-TEST(FindLine, MissingFileIsNotOpened) {
-    EXPECT_FALSE(FindLine("/nonexistent/job.ps", "title").opened);
+TEST(FindLine, OnlyARegularFileIsOpenedNeverThroughALink) {
+    testsupport::TempEnv env;
+    auto real = env.root() / "real.ps";
+    testsupport::writeFile(real, "%%Title: Brief\r\n");
+    std::filesystem::create_symlink(real, env.root() / "link.ps");
+    std::filesystem::create_symlink("/dev/zero", env.root() / "zero.ps");
+    ASSERT_EQ(::mkfifo((env.root() / "fifo.ps").c_str(), 0600), 0);
+    for (const char* name : {"link.ps", "zero.ps", "fifo.ps", "missing.ps"}) {
+        SCOPED_TRACE(name);
+        // A FIFO nobody writes to would block a plain open for good.
+        EXPECT_FALSE(FindLine((env.root() / name).string(), "title").opened);
+        EXPECT_FALSE(FindDscComment((env.root() / name).string(), "%%For:").opened);
+    }
+    EXPECT_TRUE(FindLine(real.string(), "title").found);
 }
+
+struct DscCase {
+    const char* name;
+    std::string content;
+    bool found;
+    std::string text;
+};
+
+class FindDscCommentTest : public ::testing::TestWithParam<DscCase> {};
+
+TEST_P(FindDscCommentTest, FindsTheCommentAtALinesStartInTheHeader) {
+    testsupport::TempEnv env;
+    auto path = env.root() / "job.ps";
+    testsupport::writeFile(path, GetParam().content);
+    FoundLine l = FindDscComment(path.string(), "%%For:");
+    EXPECT_TRUE(l.opened);
+    EXPECT_EQ(l.found, GetParam().found);
+    EXPECT_EQ(l.text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, FindDscCommentTest,
+    ::testing::Values(
+        DscCase{"CupsFilterHeader",
+                "%!PS-Adobe-3.0\n%%Invocation: gs -dShowAcroForm -dNOPAUSE\n%%Title: (Plans for 2026)\n"
+                "%%For: (anna)\n%%EndComments\n",
+                true, "%%For: (anna)"},
+        DscCase{"CrLfAndLoneCr", "%!PS\r\n%%Title: x\r%%For: bob\r\n", true, "%%For: bob"},
+        DscCase{"NotAtALinesStart", "%!PS\n% see %%For: eve\n%%Title: (for me)\n", false, ""},
+        DscCase{"LetterCaseCounts", "%!PS\n%%FOR: eve\n", false, ""},
+        DscCase{"OnlyInTheHeader", "%!PS\n%%EndComments\n%%For: eve\n", false, ""},
+        DscCase{"LastLineWithoutEnd", "%!PS\n%%For: (anna)", true, "%%For: (anna)"},
+        DscCase{"Empty", "", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

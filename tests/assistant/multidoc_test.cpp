@@ -98,7 +98,7 @@ TEST_F(MultiDocTest, FolderNamesAreWrittenAsPostScriptStrings) {
     fs::create_directories(odd);
     e.setReg("HKCU", "MorvaneWorkingDir", odd.string());
     menu();
-    testsupport::writeFile(odd / "Morvane.ps", job("x"));
+    testsupport::writeFile(odd / UserName() / "Morvane.ps", job("x"));
     p->advance(700);
     std::string collection;
     e.launcher.onStart = [&](const std::string&) {
@@ -107,7 +107,7 @@ TEST_F(MultiDocTest, FolderNamesAreWrittenAsPostScriptStrings) {
     };
     menu();
     std::string root = e.env.root().string();
-    EXPECT_EQ(collection, "(" + root + "/a\\\\b \\(c/jobs\\)/1.ps) run\r\n\r\n");
+    EXPECT_EQ(collection, "(" + root + "/a\\\\b \\(c/jobs\\)/" + UserName() + "/1.ps) run\r\n\r\n");
 }
 
 TEST_F(MultiDocTest, TheConvertersEndEndsTheWaitAndAFailureKeepsTheJobs) {

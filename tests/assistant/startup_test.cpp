@@ -198,8 +198,8 @@ TEST_F(StartupTest, TheWorkingFolderIsEntered) {
     e.setReg("HKLM", "MorvaneWorkingDir", spool.string());
     asst::Program p(e);
     p.start();
-    EXPECT_EQ(state.currentDir, spool.string());
-    testsupport::writeFile(spool / "Morvane.ps", "%%Title: Brief\r\n");
+    EXPECT_EQ(state.currentDir, spool.string() + "/" + UserName());
+    testsupport::writeFile(spool / UserName() / "Morvane.ps", "%%Title: Brief\r\n");
     p.advance(700);
     EXPECT_EQ(e.files(e.out()), std::vector<std::string>{"Brief.ps"});
 }

@@ -2,6 +2,7 @@
 // jobs that cannot go on; terminal-server mode; the Windows 9x path.
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,13 +138,51 @@ TEST_F(WatcherTest, QuitRequestEndsAtOnceAndLeavesStep1) {
     EXPECT_TRUE(prompts().empty());
 }
 
-TEST_F(WatcherTest, QuitRequestOfAnotherUserIsAnOrdinaryJob) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
-    e.job(std::string(QuitRequest::kJobLine) + "\r\n");
-    ASSERT_EQ(::chown((e.jobs() / "Morvane.ps").c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(pass());
-    EXPECT_EQ(e.files(e.out()), std::vector<std::string>{" BeEnde dIch, MorvaneA.EXE-.ps"});
-    EXPECT_EQ(e.launcher.started.size(), 1u);
+// Whose job it is, is the file's owner: the port gives each job to the user who
+// printed it. What is not this user's (also when the assistant runs as root) stays
+// where it is, unread, and costs the pass no time.
+TEST_F(WatcherTest, NothingButTheUsersOwnJobFileIsTaken) {
+    const bool root = ::geteuid() == 0;
+    fs::path mine = e.env.root() / "mine.ps";
+    testsupport::writeFile(mine, job("Mine"));
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"another user's job", true,
+         [&](const fs::path& p) {
+             testsupport::writeFile(p, job("Secret Memo"));
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }},
+        {"another user's quit request", true,
+         [&](const fs::path& p) {
+             testsupport::writeFile(p, std::string(QuitRequest::kJobLine) + "\r\n");
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }},
+        {"a FIFO", false, [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+        {"a link to an endless device", false, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to a job of this user's", false, [&](const fs::path& p) { fs::create_symlink(mine, p); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        for (const char* name : {"Morvane.ps", "Step1.ps"}) {
+            SCOPED_TRACE(name);
+            fs::path p = e.jobs() / name;
+            c.make(p);
+            auto type = fs::symlink_status(p).type();
+            std::int64_t before = desk->clockMs();
+            EXPECT_FALSE(pass());
+            EXPECT_EQ(desk->clockMs(), before) << "no waiting";
+            EXPECT_EQ(fs::symlink_status(p).type(), type);
+            EXPECT_EQ(e.files(e.jobs()), std::vector<std::string>{name});
+            EXPECT_TRUE(e.files(e.out()).empty());
+            EXPECT_TRUE(e.launcher.started.empty());
+            fs::remove(p);
+        }
+    }
+    EXPECT_EQ(testsupport::readFile(mine), job("Mine"));
 }
 
 TEST_F(WatcherTest, AStep1LeftBehindIsTakenUpAgain) {
@@ -209,37 +248,44 @@ TEST_F(WatcherTest, ANameTooLongForTheFileSystemIsCut) {
     EXPECT_EQ(e.files(e.out())[0], std::string(240, 'x') + ".ps");
 }
 
-// Terminal-server mode: whose job is it?
+// Terminal-server mode: the job is its file owner's; the "%%For:" comment is read from
+// the DSC comment itself and only compared, never a word in another line.
 struct OwnerCase {
     const char* name;
-    std::string forLine;  // "" for none
-    bool taken;
+    std::string header;  // the job's lines before the body
+    bool differs;        // the log says that %%For: names somebody else
 };
 
 class TerminalServerTest : public WatcherTest, public ::testing::WithParamInterface<OwnerCase> {};
 
-TEST_P(TerminalServerTest, TakesOnlyItsOwnUsersJobs) {
+TEST_P(TerminalServerTest, TakesItsUsersOwnJobsAndSaysWhenTheyNameSomebodyElse) {
     e.setReg("HKLM", "TerminalServer", "1");
     e.env.set("username", "anna");
-    std::string text = "%!PS-Adobe-3.0\r\n%%Title: Brief\r\n" +
-                       (GetParam().forLine.empty() ? "" : GetParam().forLine + "\r\n") + kBody;
-    e.job(text);
+    state.debugOn = true;
+    ASSERT_TRUE(OpenDebugLog());
+    e.job("%!PS-Adobe-3.0\n" + GetParam().header + kBody);
     std::int64_t before = desk->clockMs();
     pass();
-    EXPECT_EQ(!e.files(e.out()).empty(), GetParam().taken);
-    EXPECT_EQ(e.files(e.jobs()).empty(), GetParam().taken);
-    // A job of someone else is left for 10 seconds, during which this assistant waits.
-    EXPECT_EQ(desk->clockMs() - before, GetParam().taken ? 0 : 10000);
+    EXPECT_EQ(e.files(e.out()).size(), 1u);
+    EXPECT_TRUE(e.files(e.jobs()).empty());
+    EXPECT_EQ(desk->clockMs(), before) << "nothing waits";
+    EXPECT_EQ(e.log().find("0082 %%For:") != std::string::npos, GetParam().differs) << e.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, TerminalServerTest,
-                         ::testing::Values(OwnerCase{"Own", "%%For: anna", true},
-                                           OwnerCase{"OwnAsCupsWritesIt", "%%For: (anna)", true},
-                                           OwnerCase{"NoForLine", "", true},
-                                           OwnerCase{"Other", "%%For: bob", false},
-                                           OwnerCase{"OtherLetterCase", "%%For: Anna", false},
-                                           OwnerCase{"ComparedOverTheUsersLength", "%%For: annabel", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Owners, TerminalServerTest,
+    ::testing::Values(
+        OwnerCase{"Own", "%%Title: Brief\r\n%%For: anna\r\n", false},
+        OwnerCase{"OwnAsCupsWritesIt", "%%Title: (Brief)\n%%For: (anna)\n", false},
+        OwnerCase{"NoForLine", "%%Title: Brief\r\n", false},
+        OwnerCase{"CupsFiltersInvocationFirst",
+                  "%%Invocation: gs -dShowAcroForm -sDEVICE=ps2write\n%%Title: (Plans for 2026)\n"
+                  "%%For: (anna)\n%%EndComments\n",
+                  false},
+        OwnerCase{"TitleWithTheWordFor", "%%Title: (Plans for 2026)\n%%EndComments\n", false},
+        OwnerCase{"NamesSomebodyElse", "%%Title: Brief\r\n%%For: (bob)\r\n", true},
+        OwnerCase{"ForAfterTheHeaderIsNotRead", "%%Title: Brief\n%%EndComments\n%%For: (bob)\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WatcherTest, TerminalServerUnreadableJobIsNotTaken) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
