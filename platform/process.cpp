@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -191,6 +193,70 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     for (auto& s : strings) out.push_back(s.data());
     out.push_back(nullptr);
     return out;
+}
+
+// posix_spawn cannot change the user, so this one forks. Everything that is not
+// async-signal-safe (the group list, the strings) is made before the fork; the child
+// only redirects, drops to the user, and execs. 0 or an errno value, as posix_spawn.
+int spawnAsUser(const RunAs& who, const std::string& program, std::vector<char*>& argv,
+                const StartOptions& options, pid_t& pidOut) {
+    if (::geteuid() != 0 && who.uid != ::geteuid()) return EPERM;
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(who.name.c_str(), who.gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(who.name.c_str(), who.gid, groups.data(), &count) < 0) count = 0;
+    }
+    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+    if (groups.empty()) groups.push_back(who.gid);
+    std::vector<std::string> envStrings = who.environment;
+    std::vector<char*> envp = pointers(envStrings);
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) return errno;
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int err = errno;
+        ::close(errPipe[0]);
+        ::close(errPipe[1]);
+        return err;
+    }
+    if (pid == 0) {
+        auto fail = [&](int err) {
+            [[maybe_unused]] ssize_t n = ::write(errPipe[1], &err, sizeof err);
+            ::_exit(127);
+        };
+        sigset_t none;
+        sigemptyset(&none);
+        for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const auto& [fd, path] : {std::pair{1, &options.stdoutPath}, {2, &options.stderrPath}}) {
+            if (path->empty()) continue;
+            int f = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (f < 0 || ::dup2(f, fd) < 0) fail(errno);
+            ::close(f);
+        }
+        if (::setgroups(groups.size(), groups.data()) != 0 && ::geteuid() == 0) fail(errno);
+        if (::setgid(who.gid) != 0 || ::setuid(who.uid) != 0) fail(errno);
+        if (!who.home.empty() && ::chdir(who.home.c_str()) != 0 && ::chdir("/") != 0) fail(errno);
+        // Like a Windows process, the new one inherits none of our files.
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        fail(errno);
+    }
+    ::close(errPipe[1]);
+    int childErr = 0;
+    ssize_t n;
+    do n = ::read(errPipe[0], &childErr, sizeof childErr);
+    while (n < 0 && errno == EINTR);
+    ::close(errPipe[0]);
+    if (n == static_cast<ssize_t>(sizeof childErr)) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return childErr;
+    }
+    pidOut = pid;
+    return 0;
 }
 
 }  // namespace
@@ -408,7 +474,9 @@ StartResult StartProcess(const std::string& commandLine, int windowStyle, const 
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, result.program.c_str(), &actions, &attr, argv.data(), envp.data());
+    int rc = options.runAs
+                 ? spawnAsUser(*options.runAs, result.program, argv, options, pid)
+                 : posix_spawn(&pid, result.program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -11,6 +11,7 @@
 // Calls return a status; nothing throws and nothing exits.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,11 +77,24 @@ std::string resolveProgram(const std::string& program);
 
 // ---- Starting ----
 
+// Another user for the started program (only root can start one): its ids, the
+// supplementary groups of its account, its home folder as working directory, and an
+// environment of its own instead of ours.
+struct RunAs {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    std::string name;  // the account, for its supplementary groups
+    std::string home;  // the working directory; "" keeps ours
+    std::vector<std::string> environment;  // "NAME=value" entries: all the program gets
+};
+
 struct StartOptions {
     // Where the started program's standard output and error go: "" = where ours go,
     // otherwise a file that is created or emptied.
     std::string stdoutPath;
     std::string stderrPath;
+    // Set: the program runs as that user (see RunAs); it cannot be started otherwise.
+    std::optional<RunAs> runAs;
 };
 
 struct StartResult {
