@@ -1,0 +1,203 @@
+#include "platform/cups_policy.h"
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+const char* const kBegin = "# Morvane: jobs only in the printing user's own name (begin)";
+const char* const kEnd = "# Morvane: jobs only in the printing user's own name (end)";
+const char* const kConfResource = "/admin/conf/cupsd.conf";
+
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
+struct HttpCloser {
+    void operator()(http_t* http) const { httpClose(http); }
+};
+using Http = std::unique_ptr<http_t, HttpCloser>;
+
+Http connectToServer() {
+    // Read CUPS_SERVER and client.conf afresh, as the spooler calls do.
+    cupsSetServer(nullptr);
+    cupsSetPasswordCB2(noPassword, nullptr);
+    return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+}
+
+std::string lastCupsError() {
+    const char* text = cupsLastErrorString();
+    return text ? text : "unknown error";
+}
+
+// A private file for the configuration on its way to and from the server.
+class TempFile {
+public:
+    TempFile() {
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/morvane-cupsd.XXXXXX";
+        fd_ = ::mkstemp(path_.data());
+    }
+    ~TempFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.c_str());
+        }
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+bool readServerConf(std::string& text, std::string& error) {
+    Http http = connectToServer();
+    if (!http) {
+        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        return false;
+    }
+    TempFile file;
+    if (!file.ok()) {
+        error = "no temporary file for the CUPS configuration";
+        return false;
+    }
+    http_status_t st = cupsGetFd(http.get(), kConfResource, file.fd());
+    if (st != HTTP_STATUS_OK) {
+        error = std::string("CUPS does not hand out its configuration (") + httpStatus(st) + ")";
+        return false;
+    }
+    std::ifstream in(file.path(), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+bool writeServerConf(const std::string& text, std::string& error) {
+    Http http = connectToServer();
+    if (!http) {
+        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        return false;
+    }
+    TempFile file;
+    if (!file.ok() || ::write(file.fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        error = "no temporary file for the CUPS configuration";
+        return false;
+    }
+    ::lseek(file.fd(), 0, SEEK_SET);
+    http_status_t st = cupsPutFd(http.get(), kConfResource, file.fd());
+    if (st != HTTP_STATUS_CREATED && st != HTTP_STATUS_OK) {
+        error = std::string("CUPS does not take the changed configuration (") + httpStatus(st) + ")";
+        return false;
+    }
+    return true;
+}
+
+// One CUPS-Add-Modify-Printer that sets the operation policy. The server reloads its
+// configuration after a change and refuses an unknown policy until it has: tried again
+// for a while.
+bool setPrinterPolicy(const std::string& printer, std::string& error) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (Http http = connectToServer()) {
+            ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+            char uri[HTTP_MAX_URI];
+            httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                             "/printers/%s", printer.c_str());
+            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, kJobPolicyName);
+            ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
+            if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
+            error = "the printer \"" + printer + "\" does not take the policy: " + lastCupsError();
+            if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || cupsLastError() == IPP_STATUS_ERROR_FORBIDDEN ||
+                cupsLastError() == IPP_STATUS_ERROR_NOT_AUTHORIZED)
+                return false;
+        } else {
+            error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+}  // namespace
+
+std::string jobPolicyBlock() {
+    std::string limitsOf[] = {
+        "Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs Set-Job-Attributes "
+        "Create-Job-Subscription Renew-Subscription Cancel-Subscription Get-Notifications Reprocess-Job "
+        "Cancel-Current-Job Suspend-Current-Job Resume-Job Cancel-My-Jobs Close-Job CUPS-Move-Job "
+        "CUPS-Get-Document",
+        "CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class "
+        "CUPS-Set-Default CUPS-Get-Devices Pause-Printer Resume-Printer Enable-Printer Disable-Printer "
+        "Pause-Printer-After-Current-Job Hold-New-Jobs Release-Held-New-Jobs Deactivate-Printer "
+        "Activate-Printer Restart-Printer Shutdown-Printer Startup-Printer Promote-Job Schedule-Job-After "
+        "Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs",
+    };
+    std::string b;
+    b += std::string(kBegin) + "\n";
+    b += std::string("<Policy ") + kJobPolicyName + ">\n";
+    b += "  JobPrivateAccess default\n  JobPrivateValues default\n";
+    b += "  SubscriptionPrivateAccess default\n  SubscriptionPrivateValues default\n";
+    // Submitting a job needs a user that CUPS has checked; the rest is as usual.
+    b += "  <Limit Create-Job Print-Job Print-URI Validate-Job>\n";
+    b += "    AuthType Default\n    Require valid-user\n    Order deny,allow\n  </Limit>\n";
+    b += "  <Limit " + limitsOf[0] + ">\n    Require user @OWNER @SYSTEM\n    Order deny,allow\n  </Limit>\n";
+    b += "  <Limit " + limitsOf[1] + ">\n    AuthType Default\n    Require user @SYSTEM\n";
+    b += "    Order deny,allow\n  </Limit>\n";
+    b += "  <Limit Cancel-Job CUPS-Authenticate-Job>\n    Require user @OWNER @SYSTEM\n";
+    b += "    Order deny,allow\n  </Limit>\n";
+    b += "  <Limit All>\n    Order deny,allow\n  </Limit>\n";
+    b += "</Policy>\n";
+    b += std::string(kEnd) + "\n";
+    return b;
+}
+
+std::string withoutJobPolicy(const std::string& conf) {
+    std::size_t begin = conf.find(kBegin);
+    if (begin == std::string::npos) return conf;
+    std::size_t end = conf.find(kEnd, begin);
+    if (end == std::string::npos) return conf;  // a block someone cut up: left as it is
+    end += std::string(kEnd).size();
+    if (end < conf.size() && conf[end] == '\n') ++end;
+    return conf.substr(0, begin) + conf.substr(end);
+}
+
+std::string withJobPolicy(const std::string& conf) {
+    std::string text = withoutJobPolicy(conf);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text + jobPolicyBlock();
+}
+
+bool applyJobPolicy(const std::string& printer, std::string& error) {
+    std::string conf;
+    if (!readServerConf(conf, error)) return false;
+    std::string wanted = withJobPolicy(conf);
+    if (wanted != conf && !writeServerConf(wanted, error)) return false;
+    return setPrinterPolicy(printer, error);
+}
+
+bool removeJobPolicy(std::string& error) {
+    std::string conf;
+    if (!readServerConf(conf, error)) return false;
+    std::string wanted = withoutJobPolicy(conf);
+    return wanted == conf || writeServerConf(wanted, error);
+}
+
+}  // namespace platform
