@@ -24,6 +24,8 @@
 
 #include "common/registery1.h"
 #include "common/settings_layout.h"
+#include "platform/cups_policy.h"
+#include "setup/user_assistants.h"
 #include "private_cups.h"
 #include "temp_env.h"
 
@@ -179,6 +181,8 @@ public:
     Assistant& operator=(const Assistant&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    bool running() { return pid_ > 0 && !reapedNow(); }
     std::string output() const { return readFile(out_); }
 
     // SIGTERM ends the assistant as a session's end does; the rest of its group goes too.
@@ -195,10 +199,17 @@ public:
     }
 
 private:
+    bool reapedNow() {
+        if (exited_) return true;
+        exited_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return exited_;
+    }
     bool reaped(int seconds) {
+        if (exited_) return true;
         return eventually([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, seconds);
     }
     pid_t pid_ = -1;
+    bool exited_ = false;
     fs::path out_;
 };
 
@@ -319,10 +330,11 @@ protected:
 TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
     User u = user("nobody");
     ASSERT_FALSE(u.name.empty()) << "no user nobody";
-    fs::path port = u.home / "work/Morvane.ps";
+    fs::path printerPort = u.home / "work/Morvane.ps";
+    fs::path port = u.home / "work/nobody/Morvane.ps";  // the user's own folder in it
     Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir,
-                               port.parent_path().string());
-    installPrinter(port);
+                               printerPort.parent_path().string());
+    installPrinter(printerPort);
 
     fs::path pdfSource = input("report.ps", appPostScript("Quarterly report", "Quarterly figures"));
     std::string out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o " +
@@ -391,10 +403,11 @@ TEST_F(PrintPath, ABurstPrintedWhileTheAssistantIsStoppedArrivesComplete) {
     const int kJobs = 50;
     User u = user("nobody");
     ASSERT_FALSE(u.name.empty()) << "no user nobody";
-    fs::path port = u.home / "work/Morvane.ps";
+    fs::path printerPort = u.home / "work/Morvane.ps";
+    fs::path port = u.home / "work/nobody/Morvane.ps";
     Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir,
-                               port.parent_path().string());
-    installPrinter(port);
+                               printerPort.parent_path().string());
+    installPrinter(printerPort);
 
     // Every job has the same title, so each one's PDF needs a name of its own.
     std::string files;
@@ -437,75 +450,151 @@ TEST_F(PrintPath, ABurstPrintedWhileTheAssistantIsStoppedArrivesComplete) {
     EXPECT_FALSE(has(cups->errorLog(), "unsuccessful attempts")) << "CUPS must not give up on a job";
 }
 
+// CPU time (user and system, in clock ticks) a process has used so far.
+long cpuTicks(pid_t pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// The working folder of an installation for all users, root's as Setup leaves it.
+fs::path machineWorkingFolder(testsupport::TempEnv& env, bool terminalServer, fs::perms mode = fs::perms(0755)) {
+    fs::path shared = env.root() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, mode);
+    if (terminalServer) Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kTerminalServer, "1");
+    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir, shared.string());
+    return shared;
+}
+
 TEST_F(PrintPath, TwoUsersOnOnePrintServerEachGetOnlyTheirOwnJobs) {
     account = std::make_unique<Account>("morvane-e2e-2");
     ASSERT_TRUE(account->usable()) << account->log();
     std::vector<User> users = {user("nobody"), user("morvane-e2e-2")};
     ASSERT_FALSE(users[0].name.empty()) << "no user nobody";
+    User root = user("root");
 
-    // Terminal-server mode: one working folder for everybody, each user's job file
-    // private to that user.
-    fs::path shared = env.root() / "shared";
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms(01777));
-    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kTerminalServer, "1");
-    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir, shared.string());
+    // Terminal-server mode in the worst case: a working folder where anybody may put
+    // anything. The second user lays traps under the job names; root runs an assistant.
+    fs::path shared = machineWorkingFolder(env, true, fs::perms(01777));
     installPrinter(shared / "Morvane.ps");
-
-    for (auto& u : users) ASSERT_TRUE(startAssistant(u).started());
-
-    const int kEach = 3;
-    std::string script;
-    for (auto& u : users) {
-        std::string files;
-        for (int i = 1; i <= kEach; ++i) {
-            std::string n = u.name + " letter " + std::to_string(i);
-            files += " " + shq(input(n + ".ps", appPostScript(n, n + " text")).string());
-        }
-        script += u.as("sh -c " + shq("for f in" + files + "; do lp -d Morvane \"$f\" || exit 1; done")) +
-                  " & p" + std::to_string(&u - &users[0]) + "=$!; ";
-    }
+    std::string trap = users[1].as("sh -c " + shq("mkfifo " + shq((shared / "Morvane.ps").string()) + " && ln -s /dev/zero " +
+                                                  shq((shared / "Step1.ps").string()) + " && echo x > " +
+                                                  shq((shared / "Step0.ps").string())));
     int rc = -1;
-    std::string out = run("sh -c " + shq(script + "wait $p0 && wait $p1"), &rc);
+    std::string out = run(trap, &rc);
     ASSERT_EQ(rc, 0) << out;
 
-    ASSERT_TRUE(eventually([&] { return pdfsDone(users[0], kEach) && pdfsDone(users[1], kEach); }))
+    for (auto& u : users) ASSERT_TRUE(startAssistant(u).started());
+    ASSERT_TRUE(startAssistant(root).started());
+
+    // Each user prints a text file and a PDF through CUPS' filters (whose header names
+    // "-dShowAcroForm" before "%%For:") and an application's PostScript, at once.
+    fs::path pdfFile = env.root() / "input/form.pdf";
+    out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o " + shq(pdfFile.string()) + " " +
+              shq(input("form.ps", appPostScript("Form", "A form for 2026")).string()));
+    ASSERT_TRUE(fs::exists(pdfFile)) << out;
+    fs::permissions(pdfFile, fs::perms(0644));
+    fs::path text = input("notes.txt", "Plans for 2026\n");
+    std::string script;
+    std::map<std::string, std::vector<std::string>> expected;
+    for (auto& u : users) {
+        std::string n = u.name;
+        std::string app = shq(input(n + ".ps", appPostScript(n + " letter", n + " text")).string());
+        script += u.as("sh -c " + shq("lp -d Morvane -t " + shq(n + " notes") + " " + shq(text.string()) +
+                                      " && lp -d Morvane -t " + shq(n + " form") + " " + shq(pdfFile.string()) +
+                                      " && lp -d Morvane " + app)) +
+                  " & p" + std::to_string(&u - &users[0]) + "=$!; ";
+        expected[n] = {n + " form.pdf", n + " letter.pdf", n + " notes.pdf"};
+    }
+    out = run("sh -c " + shq(script + "wait $p0 && wait $p1"), &rc);
+    ASSERT_EQ(rc, 0) << out;
+
+    ASSERT_TRUE(eventually([&] { return pdfsDone(users[0], 3) && pdfsDone(users[1], 3); }))
         << diagnosis(users);
     for (auto& u : users) {
         SCOPED_TRACE(u.name);
-        std::vector<std::string> expected;
-        for (int i = 1; i <= kEach; ++i) expected.push_back(u.name + " letter " + std::to_string(i) + ".pdf");
-        EXPECT_EQ(filesIn(u.desktop(), ".pdf"), expected);
-        for (auto& f : expected) {
-            EXPECT_EQ(ownerOf(u.desktop() / f), u.uid) << f;
-            EXPECT_TRUE(has(textOf(u.desktop() / f), f.substr(0, f.size() - 4) + " text")) << f;
-        }
+        EXPECT_EQ(filesIn(u.desktop(), ".pdf"), expected[u.name]);
+        for (auto& f : expected[u.name]) EXPECT_EQ(ownerOf(u.desktop() / f), u.uid) << f;
+        EXPECT_TRUE(has(textOf(u.desktop() / (u.name + " letter.pdf")), u.name + " text"));
+        EXPECT_TRUE(filesIn(shared / u.name).empty()) << "the user's folder ends empty";
+        EXPECT_EQ(ownerOf(shared / u.name), u.uid);
     }
-    EXPECT_TRUE(filesIn(shared).empty()) << "the shared working folder ends empty";
+    EXPECT_TRUE(filesIn(root.desktop()).empty()) << "root's assistant takes nobody's jobs";
+    EXPECT_EQ(fs::symlink_status(shared / "Morvane.ps").type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(shared / "Step1.ps"));
 
-    // Each assistant went for its own user's jobs only: every pass of a user's log that
-    // found a job went on to name one of that user's own titles. (The job file is the
-    // user's alone, so a take-over of another's job would fail rather than steal it;
-    // terminal-server mode is what keeps the assistant from trying.)
-    for (auto& u : users) {
-        SCOPED_TRACE(u.name);
-        std::istringstream log(debugLog(u));
-        int found = 0;
-        std::vector<std::string> named;
-        for (std::string line; std::getline(log, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.starts_with("008 ")) ++found;
-            if (line.starts_with("009  Zieldatei = ")) named.push_back(line.substr(17));
-        }
-        std::sort(named.begin(), named.end());
-        std::vector<std::string> own;
-        for (int i = 1; i <= kEach; ++i) own.push_back(u.name + " letter " + std::to_string(i) + ".ps");
-        EXPECT_EQ(named, own) << debugLog(u);
-        // A job of the other user may land between the ownership check and the look
-        // for a job, once in a while; without terminal-server mode every tick finds them.
-        EXPECT_GE(found, kEach) << debugLog(u);
-        EXPECT_LE(found, kEach + 2) << debugLog(u);
+    // Nobody burns CPU on the traps or while idle (the bound only tells a spin from a wait).
+    std::vector<long> before;
+    for (auto& a : assistants) before.push_back(cpuTicks(a->pid()));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (std::size_t i = 0; i < assistants.size(); ++i)
+        EXPECT_LT(cpuTicks(assistants[i]->pid()) - before[i], 30) << "assistant " << i << diagnosis(users);
+}
+
+TEST_F(PrintPath, AnotherUserCanNeitherHoldUpNorImpersonateNorEndAUsersPrinting) {
+    account = std::make_unique<Account>("morvane-e2e-2");
+    ASSERT_TRUE(account->usable()) << account->log();
+    User anna = user("nobody"), bob = user("morvane-e2e-2");
+    ASSERT_FALSE(anna.name.empty()) << "no user nobody";
+    fs::path shared = machineWorkingFolder(env, false);
+    installPrinter(shared / "Morvane.ps");
+    std::string error;
+    ASSERT_TRUE(platform::applyJobPolicy("Morvane", error)) << error;
+
+    // bob has no assistant: his job waits in his own folder ...
+    print(bob, input("bob.ps", appPostScript("Bobs waiting job", "bob")));
+    ASSERT_TRUE(eventually([&] { return fs::exists(shared / bob.name / "Morvane.ps"); })) << diagnosis({bob});
+    // ... and anna's job does not wait behind it.
+    Assistant& a = startAssistant(anna);
+    ASSERT_TRUE(a.started());
+    print(anna, input("anna.ps", appPostScript("Annas letter", "anna")));
+    ASSERT_TRUE(eventually([&] { return pdfsDone(anna, 1); }, 60)) << diagnosis({anna, bob});
+    EXPECT_TRUE(fs::exists(shared / bob.name / "Morvane.ps")) << "bob's job still waits for bob";
+
+    // bob cannot print in anna's name, so neither a job nor the quit title reaches her.
+    for (const std::string& title : {std::string("From bob"), std::string("Title = BeEnde dIch, MorvaneA.EXE!")}) {
+        int rc = -1;
+        std::string out = run(bob.as("lp -d Morvane -U " + anna.name + " -t " + shq(title) + " " +
+                                     shq(input("x.ps", appPostScript("x", "x")).string()) + " </dev/null"),
+                              &rc);
+        EXPECT_NE(rc, 0) << out;
     }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(filesIn(anna.desktop(), ".pdf"), std::vector<std::string>{"Annas letter.pdf"});
+    EXPECT_TRUE(a.running()) << "anna's assistant still runs";
+}
+
+TEST_F(PrintPath, UninstallingEndsEveryUsersAssistant) {
+    account = std::make_unique<Account>("morvane-e2e-2");
+    ASSERT_TRUE(account->usable()) << account->log();
+    std::vector<User> users = {user("nobody"), user("morvane-e2e-2")};
+    ASSERT_FALSE(users[0].name.empty()) << "no user nobody";
+    fs::path shared = machineWorkingFolder(env, false);
+    installPrinter(shared / "Morvane.ps");
+    for (auto& u : users) {
+        ASSERT_TRUE(startAssistant(u).started());
+        // A first job makes the user's folder, and shows the assistant works.
+        print(u, input(u.name + ".ps", appPostScript(u.name, u.name)));
+    }
+    ASSERT_TRUE(eventually([&] { return pdfsDone(users[0], 1) && pdfsDone(users[1], 1); })) << diagnosis(users);
+
+    // What the removal (as root) does first: the quit request into every user's folder.
+    std::vector<std::string> folders = UserAssistants::PortFolders(shared.string());
+    EXPECT_EQ(folders.size(), 2u);
+    folders.push_back(shared.string());
+    EXPECT_EQ(UserAssistants::SendQuitRequests(folders, 3000), 2);
+    for (auto& a : assistants) EXPECT_TRUE(eventually([&] { return !a->running(); }, 10)) << a->output();
+    for (auto& u : users) EXPECT_FALSE(fs::exists(shared / u.name / "Morvane.ps"));
+    EXPECT_FALSE(fs::exists(shared / "Morvane.ps")) << "an untaken request is taken back";
 }
 
 }  // namespace
