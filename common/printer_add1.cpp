@@ -69,6 +69,25 @@ std::string PrintUIDeleteCommand(const std::string& printerName) {
     return "rundll32 printui.dll,PrintUIEntry /dl /n\"" + printerName + "\"";
 }
 
+namespace {
+
+// The printer installation command line has no place for the comment, so a printer it made
+// would show its name as its description; the comment is given to it afterwards.
+void giveComment(const std::string& printerName, const std::string& comment) {
+    platform::PrinterHandle h;
+    if (comment.empty() || !platform::OpenPrinter(printerName, h)) return;
+    platform::PrinterInfo info;
+    std::vector<platform::PrinterInfo> printers;
+    if (platform::EnumPrinters(platform::PRINTER_ENUM_LOCAL, "", printers))
+        for (const auto& p : printers)
+            if (p.printerName == h.name) info = p;
+    info.comment = comment;
+    platform::SetPrinter(h, 2, info);
+    platform::ClosePrinter(h);
+}
+
+}  // namespace
+
 bool InstallPrinter(const std::string& printerName, const std::string& driverName,
                     const std::string& portName, const std::string& server, const std::string& comment) {
     const std::string file = PrinterFile();
@@ -92,11 +111,17 @@ bool InstallPrinter(const std::string& printerName, const std::string& driverNam
     }
     for (int i = 0; i < 10; ++i) {
         if (i > 0) ui::Sleep(500);
-        if (Printer2::PrinterExists()) return true;
+        if (Printer2::PrinterExists()) {
+            giveComment(printerName, comment);
+            return true;
+        }
     }
     for (;;) {
         ui::MsgBox(Texte1::msg(68), ui::vbOKOnly);
-        if (Printer2::PrinterExists()) return true;
+        if (Printer2::PrinterExists()) {
+            giveComment(printerName, comment);
+            return true;
+        }
         if (!someoneCanAnswer()) return false;
     }
 }

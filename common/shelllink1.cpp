@@ -162,6 +162,9 @@ bool CreateShortcut(const std::string& target, const std::string& linkFile, cons
     text += "Exec=" + escapeValue(exec) + "\n";
     if (!workingDirectory.empty()) text += "Path=" + escapeValue(workingDirectory) + "\n";
     text += "Terminal=false\n";
+    // Every shortcut the suite makes leads to one of its programs or its manual: with the
+    // program icon and a menu category, menus file them with Morvane and not under "Other".
+    text += "Icon=morvane\nCategories=Office;Graphics;\n";
     return writeReplacing(file, text);
 }
 

@@ -438,6 +438,98 @@ void FillMessageTable() {
         "Voor deze actie is Internet Explorer 6 nodig. Installeer Morvane opnieuw na de installatie van "
         "IE6!");
     set(129, "PDF Dateien Verbinden", "Merge PDF Files", "Unisci file PDF", "PDF bestanden samenvoegen");
+
+    // Setup on Linux: why it stops before changing anything, its command line, and the
+    // lines its silent mode prints for each step.
+    const std::string P = CRLF + CRLF;
+    set(130,
+        "Der Drucker \"Morvane\" gehört allen Benutzern, deshalb kann nur ein Administrator (root) Morvane "
+        "installieren." + P + "Starten Sie Setup mit: sudo morvane-setup setup" + P + "Es wurde nichts verändert.",
+        "The printer \"Morvane\" is shared by all users, so only an administrator (root) can install Morvane." +
+            P + "Start Setup with: sudo morvane-setup setup" + P + "Nothing was changed.",
+        "La stampante \"Morvane\" è condivisa da tutti gli utenti, perciò solo un amministratore (root) può "
+        "installare Morvane." + P + "Avviare Setup con: sudo morvane-setup setup" + P + "Non è stato modificato nulla.",
+        "De printer \"Morvane\" wordt door alle gebruikers gedeeld, daarom kan alleen een beheerder (root) "
+        "Morvane installeren." + P + "Start Setup met: sudo morvane-setup setup" + P + "Er is niets gewijzigd.");
+    set(131,
+        "Morvane ist für alle Benutzer installiert, deshalb kann nur ein Administrator (root) es entfernen." + P +
+            "Starten Sie die Deinstallation mit: sudo morvane-uninstall" + P + "Es wurde nichts verändert.",
+        "Morvane was installed for all users, so only an administrator (root) can remove it." + P +
+            "Start the removal with: sudo morvane-uninstall" + P + "Nothing was changed.",
+        "Morvane è installato per tutti gli utenti, perciò solo un amministratore (root) può rimuoverlo." + P +
+            "Avviare la rimozione con: sudo morvane-uninstall" + P + "Non è stato modificato nulla.",
+        "Morvane is voor alle gebruikers geïnstalleerd, daarom kan alleen een beheerder (root) het verwijderen." +
+            P + "Start het verwijderen met: sudo morvane-uninstall" + P + "Er is niets gewijzigd.");
+    set(132,
+        "Das Drucksystem CUPS läuft nicht, deshalb kann der Drucker \"Morvane\" nicht erstellt werden." + P +
+            "Starten Sie es mit \"systemctl start cups\" (oder \"service cups start\") und starten Sie Setup "
+            "erneut." + P + "Es wurde nichts installiert.",
+        "The print system CUPS is not running, so the printer \"Morvane\" cannot be made." + P +
+            "Start it with \"systemctl start cups\" (or \"service cups start\") and run Setup again." + P +
+            "Nothing was installed.",
+        "Il sistema di stampa CUPS non è in esecuzione, perciò la stampante \"Morvane\" non può essere creata." +
+            P + "Avviarlo con \"systemctl start cups\" (o \"service cups start\") ed eseguire di nuovo Setup." +
+            P + "Non è stato installato nulla.",
+        "Het afdruksysteem CUPS draait niet, daarom kan de printer \"Morvane\" niet worden gemaakt." + P +
+            "Start het met \"systemctl start cups\" (of \"service cups start\") en start Setup opnieuw." + P +
+            "Er is niets geïnstalleerd.");
+    set(133,
+        "Für die Fenster von Setup ist kein Bildschirm vorhanden. Installieren ohne Fenster: morvane-setup "
+        "setup /S; entfernen: morvane-uninstall /S",
+        "There is no display for Setup's windows. To install without windows: morvane-setup setup /S; to "
+        "remove: morvane-uninstall /S",
+        "Non c'è uno schermo per le finestre di Setup. Installare senza finestre: morvane-setup setup /S; "
+        "rimuovere: morvane-uninstall /S",
+        "Er is geen beeldscherm voor de vensters van Setup. Installeren zonder vensters: morvane-setup setup "
+        "/S; verwijderen: morvane-uninstall /S");
+    set(134, "Die Befehlszeile wurde nicht verstanden: ", "The command line was not understood: ",
+        "La riga di comando non è stata compresa: ", "De opdrachtregel werd niet begrepen: ");
+    set(135, "Installieren: morvane-setup setup [/S] [/D=<Ordner>]; entfernen: morvane-uninstall [/S]",
+        "Install: morvane-setup setup [/S] [/D=<folder>]; remove: morvane-uninstall [/S]",
+        "Installare: morvane-setup setup [/S] [/D=<cartella>]; rimuovere: morvane-uninstall [/S]",
+        "Installeren: morvane-setup setup [/S] [/D=<map>]; verwijderen: morvane-uninstall [/S]");
+    set(136, "Der Drucker \"Morvane\" funktioniert nicht (er fehlt oder nimmt keine Aufträge an).",
+        "The printer \"Morvane\" does not work (it is missing or does not accept jobs).",
+        "La stampante \"Morvane\" non funziona (manca o non accetta lavori).",
+        "De printer \"Morvane\" werkt niet (hij ontbreekt of neemt geen opdrachten aan).");
+    set(137, "Der Ordner ist nicht leer und enthält keine Morvane Installation: ",
+        "The folder is not empty and holds no Morvane installation: ",
+        "La cartella non è vuota e non contiene un'installazione di Morvane: ",
+        "De map is niet leeg en bevat geen Morvane-installatie: ");
+    set(138, "Laufenden Assistenten beenden", "Ending the running assistant",
+        "Chiusura dell'assistente in esecuzione", "De actieve assistent beëindigen");
+    set(139, "Programme kopieren nach ", "Copying the programs into ", "Copia dei programmi in ",
+        "De programma's kopiëren naar ");
+    set(140, "Ordner und die Dateitypen .ps und .prn registrieren",
+        "Registering the folders and the file types .ps and .prn",
+        "Registrazione delle cartelle e dei tipi di file .ps e .prn",
+        "De mappen en de bestandstypen .ps en .prn registreren");
+    set(141, "Deinstallation und Autostart des Assistenten registrieren",
+        "Registering the removal and the autostart of the assistant",
+        "Registrazione della rimozione e dell'avvio automatico dell'assistente",
+        "Het verwijderen en het automatisch starten van de assistent registreren");
+    set(142, "Menüeinträge und Symbole erstellen", "Making the menu entries and the icons",
+        "Creazione delle voci di menu e delle icone", "Menu-items en pictogrammen maken");
+    set(143, "GhostScript suchen", "Looking for Ghostscript", "Ricerca di GhostScript", "GhostScript zoeken");
+    set(144, "Druckeranschluss erstellen", "Making the printer port", "Creazione della porta della stampante",
+        "De printerpoort maken");
+    set(145, "Drucker \"Morvane\" erstellen", "Making the printer \"Morvane\"",
+        "Creazione della stampante \"Morvane\"", "De printer \"Morvane\" maken");
+    set(146, "Mail-Starter und Programmverknüpfungen anlegen", "Placing the mail launcher and the program links",
+        "Collocazione del programma di posta e dei collegamenti ai programmi",
+        "Het mailprogramma en de programmakoppelingen plaatsen");
+    set(147, "Prüfen, ob der Drucker Aufträge annimmt", "Checking that the printer accepts jobs",
+        "Verifica che la stampante accetti lavori", "Controleren of de printer opdrachten aanneemt");
+    set(148, "Menüeinträge entfernen", "Removing the menu entries", "Rimozione delle voci di menu",
+        "Menu-items verwijderen");
+    set(149, "Drucker \"Morvane\" löschen", "Deleting the printer \"Morvane\"",
+        "Eliminazione della stampante \"Morvane\"", "De printer \"Morvane\" verwijderen");
+    set(150, "Programme löschen in ", "Deleting the programs in ", "Eliminazione dei programmi in ",
+        "Programma's verwijderen in ");
+    set(151, "Einstellungen, Dateitypen und Desktop-Einträge entfernen",
+        "Removing the settings, the file types and the desktop entries",
+        "Rimozione delle impostazioni, dei tipi di file e delle voci del desktop",
+        "Instellingen, bestandstypen en bureaubladitems verwijderen");
 }
 
 void SetManualLetter() {

@@ -12,8 +12,8 @@
 namespace Texte1 {
 
 inline constexpr int kFirstMessage = 1;
-inline constexpr int kLastMessage = 129;
-inline constexpr int kRows = 131;     // messages 0 .. 130; rows 0 and 130 stay empty
+inline constexpr int kLastMessage = 151;
+inline constexpr int kRows = kLastMessage + 2;  // rows 0 and kLastMessage + 1 stay empty
 inline constexpr int kLanguages = 5;  // languages 0 .. 4; column 0 stays empty
 
 // The addresses the texts name. Message 97 goes to the browser as it stands, so it
@@ -35,7 +35,7 @@ extern int language;
 // "d", "e", "i" or "nl": the language part of language-specific file names.
 extern std::string manualLetter;
 
-// Writes messages 1 to 129 in languages 1 to 4. Message 9 ends with message 8 in the
+// Writes messages 1 to kLastMessage in languages 1 to 4. Message 9 ends with message 8 in the
 // language current at this moment, and message 78 names the assistant's real log
 // path, so fill again after every change of language (or of XDG_STATE_HOME).
 void FillMessageTable();

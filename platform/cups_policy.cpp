@@ -1,13 +1,18 @@
 #include "platform/cups_policy.h"
 
 #include <cups/cups.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -88,9 +93,11 @@ bool readServerConf(std::string& text, std::string& error) {
     return true;
 }
 
-bool writeServerConf(const std::string& text, std::string& error) {
-    Http http = connectToServer();
-    if (!http) {
+// Sends the configuration; the connection it went over stays open in `kept`, so that
+// the caller can see the server close it when it reloads.
+bool writeServerConf(const std::string& text, Http& kept, std::string& error) {
+    kept = connectToServer();
+    if (!kept) {
         error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
         return false;
     }
@@ -100,7 +107,7 @@ bool writeServerConf(const std::string& text, std::string& error) {
         return false;
     }
     ::lseek(file.fd(), 0, SEEK_SET);
-    http_status_t st = cupsPutFd(http.get(), kConfResource, file.fd());
+    http_status_t st = cupsPutFd(kept.get(), kConfResource, file.fd());
     if (st != HTTP_STATUS_CREATED && st != HTTP_STATUS_OK) {
         error = std::string("CUPS does not take the changed configuration (") + httpStatus(st) + ")";
         return false;
@@ -108,32 +115,66 @@ bool writeServerConf(const std::string& text, std::string& error) {
     return true;
 }
 
-// One CUPS-Add-Modify-Printer that sets the operation policy. The server reloads its
-// configuration after a change and refuses an unknown policy until it has: tried again
-// for a while.
-bool setPrinterPolicy(const std::string& printer, std::string& error) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// The server takes a new configuration by a reload, which closes every client's
+// connection: the one the configuration went over shows when that happened. Then the
+// server is waited for until it answers again.
+void waitForReload(Http& kept) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    int fd = httpGetFd(kept.get());
     for (;;) {
-        if (Http http = connectToServer()) {
-            ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-            char uri[HTTP_MAX_URI];
-            httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                             "/printers/%s", printer.c_str());
-            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, kJobPolicyName);
-            ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
-            if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
-            error = "the printer \"" + printer + "\" does not take the policy: " + lastCupsError();
-            if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || cupsLastError() == IPP_STATUS_ERROR_FORBIDDEN ||
-                cupsLastError() == IPP_STATUS_ERROR_NOT_AUTHORIZED)
-                return false;
-        } else {
-            error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd p{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
+        char c;
+        if (p.revents && ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) break;
     }
+    kept.reset();
+    while (Clock::now() < deadline) {
+        if (connectToServer()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string printerUri(const std::string& printer) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    return uri;
+}
+
+// CUPS-Add-Modify-Printer makes a printer that is not there: only an existing one may be
+// changed, and that is asked before the server's configuration changes.
+bool printerExists(const std::string& printer, std::string& error) {
+    Http http = connectToServer();
+    if (!http) {
+        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        return false;
+    }
+    ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    ippDelete(cupsDoRequest(http.get(), req, "/"));
+    if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
+    error = "there is no printer \"" + printer + "\": " + lastCupsError();
+    return false;
+}
+
+bool setPrinterPolicy(const std::string& printer, std::string& error) {
+    Http http = connectToServer();
+    if (!http) {
+        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        return false;
+    }
+    ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, kJobPolicyName);
+    ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
+    if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
+    error = "the printer \"" + printer + "\" does not take the policy: " + lastCupsError();
+    return false;
 }
 
 }  // namespace
@@ -186,10 +227,15 @@ std::string withJobPolicy(const std::string& conf) {
 }
 
 bool applyJobPolicy(const std::string& printer, std::string& error) {
+    if (!printerExists(printer, error)) return false;
     std::string conf;
     if (!readServerConf(conf, error)) return false;
     std::string wanted = withJobPolicy(conf);
-    if (wanted != conf && !writeServerConf(wanted, error)) return false;
+    if (wanted != conf) {
+        Http kept;
+        if (!writeServerConf(wanted, kept, error)) return false;
+        waitForReload(kept);
+    }
     return setPrinterPolicy(printer, error);
 }
 
@@ -197,7 +243,11 @@ bool removeJobPolicy(std::string& error) {
     std::string conf;
     if (!readServerConf(conf, error)) return false;
     std::string wanted = withoutJobPolicy(conf);
-    return wanted == conf || writeServerConf(wanted, error);
+    if (wanted == conf) return true;
+    Http kept;
+    if (!writeServerConf(wanted, kept, error)) return false;
+    waitForReload(kept);
+    return true;
 }
 
 }  // namespace platform

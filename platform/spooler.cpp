@@ -169,7 +169,8 @@ public:
     bool printers(std::vector<PrinterInfo>& out) {
         static const char* const wanted[] = {
             "printer-name",           "printer-info",  "printer-location",  "device-uri",
-            "printer-make-and-model", "printer-state", "printer-is-shared", "queued-job-count"};
+            "printer-make-and-model", "printer-state", "printer-is-shared", "queued-job-count",
+            "printer-is-accepting-jobs"};
         ipp_t* req = newRequest(IPP_OP_CUPS_GET_PRINTERS);
         ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(sizeof wanted / sizeof wanted[0]), nullptr, wanted);
@@ -212,6 +213,8 @@ public:
                 current.attributes |= PRINTER_ATTRIBUTE_SHARED;
             else if (n == "queued-job-count")
                 current.jobs = static_cast<std::uint32_t>(ippGetInteger(a, 0));
+            else if (n == "printer-is-accepting-jobs" && !ippGetBoolean(a, 0))
+                current.status |= PRINTER_STATUS_NOT_AVAILABLE;
         }
         flush();
         for (auto& p : out) {
@@ -427,6 +430,19 @@ bool DeletePrinter(const PrinterHandle& handle) {
     if (!cups.connected()) return cups.unreachable();
     ipp_t* req = Cups::printerRequest(IPP_OP_CUPS_DELETE_PRINTER, handle.name);
     if (!cups.request(req, "/admin/", "deleting the printer \"" + handle.name + "\"")) return false;
+    succeed();
+    return true;
+}
+
+bool SetPrinter(const PrinterHandle& handle, std::uint32_t level, const PrinterInfo& info) {
+    if (!handle.valid()) return fail(ERROR_INVALID_HANDLE, "the printer handle is not open");
+    if (level != 2) return fail(ERROR_INVALID_LEVEL, "a printer is changed with a record of level 2");
+    Cups cups(handle.server);
+    if (!cups.connected()) return cups.unreachable();
+    ipp_t* req = Cups::printerRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER, handle.name);
+    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, info.comment.c_str());
+    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr, info.location.c_str());
+    if (!cups.request(req, "/admin/", "changing the printer \"" + handle.name + "\"")) return false;
     succeed();
     return true;
 }

@@ -102,6 +102,8 @@ enum : std::uint32_t {
 };
 enum : std::uint32_t {
     PRINTER_STATUS_PAUSED = 0x1,
+    // The queue exists but refuses new jobs (CUPS' printer-is-accepting-jobs false).
+    PRINTER_STATUS_NOT_AVAILABLE = 0x1000,
 };
 
 // The printer record of level 2. AddPrinter uses the printer, port and driver names,
@@ -156,6 +158,10 @@ bool OpenPrinter(const std::string& printerName, PrinterHandle& handle);
 bool ClosePrinter(PrinterHandle& handle);
 // Deletes the printer's queue (its pending jobs go with it).
 bool DeletePrinter(const PrinterHandle& handle);
+// Changes an existing printer from a record of level 2. Only the comment (printer-info)
+// and the location have a counterpart that may change here; the other fields are left
+// as the queue has them. Fails as OpenPrinter and AddPrinter do.
+bool SetPrinter(const PrinterHandle& handle, std::uint32_t level, const PrinterInfo& info);
 
 // The reason of the last failed call of this thread (0 after a success).
 long spoolerLastError();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -48,21 +49,38 @@ void removeFile(const std::string& path) {
     fs::remove(path, ec);
 }
 
-// The MIME database of the data folder is rebuilt when the tool is there; without it the
-// desktop reads the packages the next time it is rebuilt.
-void updateMimeDatabase(const std::string& dataDir) {
-    std::string tool = platform::resolveProgram("update-mime-database");
+// Runs a desktop database tool on a folder when the tool is installed, and waits for it;
+// without the tool the desktop reads the files the next time the database is rebuilt.
+void runTool(const char* name, const std::vector<std::string>& args) {
+    std::string tool = platform::resolveProgram(name);
     if (tool.empty()) return;
     platform::StartOptions quiet;
     quiet.stdoutPath = "/dev/null";
     quiet.stderrPath = "/dev/null";
-    platform::StartResult r = platform::StartProcess(
-        platform::quoteArgumentAlways(tool) + " " + platform::quoteArgumentAlways(dataDir + "/mime"),
-        platform::vbHide, quiet);
+    std::string command = platform::quoteArgumentAlways(tool);
+    for (const auto& a : args) command += " " + platform::quoteArgumentAlways(a);
+    platform::StartResult r = platform::StartProcess(command, platform::vbHide, quiet);
     if (!r.ok()) return;
     platform::ProcessHandle h = platform::OpenProcess(r.pid);
     platform::waitForExit(h, 60000);
     platform::CloseHandle(h);
+}
+
+void updateMimeDatabase(const std::string& dataDir) {
+    runTool("update-mime-database", {dataDir + "/mime"});
+}
+
+void updateDesktopDatabase(const std::string& dataDir) {
+    std::error_code ec;
+    if (fs::is_directory(dataDir + "/applications", ec))
+        runTool("update-desktop-database", {dataDir + "/applications"});
+}
+
+// The icon theme's cache; the tool makes none where the folder is no theme (no index.theme).
+void updateIconCache(const std::string& dataDir) {
+    std::error_code ec;
+    if (fs::is_directory(dataDir + "/icons/hicolor", ec))
+        runTool("gtk-update-icon-cache", {"-q", dataDir + "/icons/hicolor"});
 }
 
 std::string trim(const std::string& s) {
@@ -176,6 +194,9 @@ std::string MimePackagePath(bool forAllUsers) {
 std::string MimeAppsListPath(bool forAllUsers) {
     return ConfigDir(forAllUsers) + "/mimeapps.list";
 }
+std::string MimeInfoCachePath(bool forAllUsers) {
+    return DataDir(forAllUsers) + "/applications/mimeinfo.cache";
+}
 
 std::string ExecArgument(const std::string& arg) {
     bool quote = arg.empty() || arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
@@ -239,7 +260,9 @@ bool RegisterAssociation(const std::string& converterProgram, bool forAllUsers) 
         std::string(kPostScriptType) +
         ";\n"
         "NoDisplay=true\n"
-        "Terminal=false\n";
+        "Terminal=false\n"
+        "Icon=morvane\n"
+        "Categories=Office;Graphics;\n";
     bool ok = WriteFileReplacing(ConverterEntryPath(forAllUsers), entry, 0644);
 
     std::string list = readAll(MimeAppsListPath(forAllUsers));
@@ -256,6 +279,7 @@ bool RegisterAssociation(const std::string& converterProgram, bool forAllUsers) 
         "</mime-info>\n";
     ok = WriteFileReplacing(MimePackagePath(forAllUsers), package, 0644) && ok;
     updateMimeDatabase(DataDir(forAllUsers));
+    updateDesktopDatabase(DataDir(forAllUsers));
     return ok;
 }
 
@@ -273,6 +297,31 @@ void UnregisterAssociation(bool forAllUsers) {
         removeFile(MimePackagePath(forAllUsers));
         updateMimeDatabase(DataDir(forAllUsers));
     }
+    // The desktop's cache of which entry opens which type must not send PostScript to the
+    // entry that is gone: rebuilt, and where the tool is missing our name is taken out.
+    std::string cache = MimeInfoCachePath(forAllUsers);
+    if (fs::exists(cache, ec)) {
+        updateDesktopDatabase(DataDir(forAllUsers));
+        std::string text = readAll(cache);
+        if (text.find(kConverterEntry) != std::string::npos) {
+            std::string edited = text;
+            for (const auto& line : splitLines(text)) {
+                auto eq = line.find('=');
+                if (eq != std::string::npos && line.find(kConverterEntry, eq) != std::string::npos)
+                    edited = RemoveFromMimeList(edited, "MIME Cache", trim(line.substr(0, eq)),
+                                                kConverterEntry);
+            }
+            WriteFileReplacing(cache, edited, 0644);
+        }
+    }
+}
+
+bool HoldsOnlyEmptySections(const std::string& text) {
+    for (const auto& line : splitLines(text)) {
+        std::string t = trim(line);
+        if (!t.empty() && t[0] != '[' && t[0] != '#') return false;
+    }
+    return true;
 }
 
 bool RegisterAutostart(const std::string& assistantProgram, const std::string& name, bool forAllUsers) {
@@ -286,6 +335,7 @@ bool RegisterAutostart(const std::string& assistantProgram, const std::string& n
         ExecArgument(assistantProgram) +
         "\n"
         "Terminal=false\n"
+        "Icon=morvane\n"
         "X-GNOME-Autostart-enabled=true\n";
     return WriteFileReplacing(AutostartEntryPath(forAllUsers), entry, 0644);
 }
@@ -309,6 +359,44 @@ bool InstallCupsBackend(const std::string& backendProgram) {
     // 0700: CUPS runs a backend that others may not execute as root, which the backend
     // needs to give each job to the user who printed it.
     return WriteFileReplacing(CupsBackendDir() + "/morvane", data, 0700);
+}
+
+void RemoveCupsBackend() {
+    removeFile(CupsBackendDir() + "/morvane");
+}
+
+std::vector<std::string> IconFiles(const std::string& themeDir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& size : fs::directory_iterator(themeDir, ec)) {
+        for (const char* name : {"morvane.png", "morvane.svg"}) {
+            fs::path icon = size.path() / "apps" / name;
+            if (fs::is_regular_file(icon, ec)) found.push_back(fs::relative(icon, themeDir, ec).string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string IconThemeDir(bool forAllUsers) {
+    return DataDir(forAllUsers) + "/icons/hicolor";
+}
+
+std::vector<std::string> InstallIcons(const std::string& sourceThemeDir, bool forAllUsers) {
+    std::vector<std::string> placed;
+    for (const auto& rel : IconFiles(sourceThemeDir)) {
+        std::string data = readAll(sourceThemeDir + "/" + rel);
+        std::string target = IconThemeDir(forAllUsers) + "/" + rel;
+        if (!data.empty() && WriteFileReplacing(target, data, 0644)) placed.push_back(target);
+    }
+    if (!placed.empty()) updateIconCache(DataDir(forAllUsers));
+    return placed;
+}
+
+void RemoveIcons(bool forAllUsers) {
+    std::vector<std::string> icons = IconFiles(IconThemeDir(forAllUsers));
+    for (const auto& rel : icons) removeFile(IconThemeDir(forAllUsers) + "/" + rel);
+    if (!icons.empty()) updateIconCache(DataDir(forAllUsers));
 }
 
 }  // namespace DesktopIntegration

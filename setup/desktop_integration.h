@@ -9,6 +9,7 @@
 // every user; anybody else writes their own ($XDG_DATA_HOME, $XDG_CONFIG_HOME).
 
 #include <string>
+#include <vector>
 
 namespace DesktopIntegration {
 
@@ -28,6 +29,10 @@ std::string ConverterEntryPath(bool forAllUsers);
 std::string AutostartEntryPath(bool forAllUsers);
 std::string MimePackagePath(bool forAllUsers);
 std::string MimeAppsListPath(bool forAllUsers);
+// The desktop's cache of the applications' types (update-desktop-database).
+std::string MimeInfoCachePath(bool forAllUsers);
+// The icon theme the program icon goes into: DataDir/icons/hicolor.
+std::string IconThemeDir(bool forAllUsers);
 
 // .ps and .prn open with the converter: its desktop entry (hidden from menus), the entry
 // put first in the default and added lists of application/postscript in mimeapps.list
@@ -36,8 +41,20 @@ std::string MimeAppsListPath(bool forAllUsers);
 // written.
 bool RegisterAssociation(const std::string& converterProgram, bool forAllUsers);
 // Takes all of that back: the entry, our name from the lists (an empty list goes), the
-// package, and the database is updated again.
+// package, and the MIME database is updated again; the desktop database (mimeinfo.cache)
+// is rebuilt, or our name taken out of it where update-desktop-database is missing.
 void UnregisterAssociation(bool forAllUsers);
+// Only section headers, comments and blank lines: a list file with nothing left in it.
+bool HoldsOnlyEmptySections(const std::string& text);
+
+// The program icon: "<size>/apps/morvane.png" and "scalable/apps/morvane.svg" of a hicolor
+// folder (relative paths, sorted).
+std::vector<std::string> IconFiles(const std::string& themeDir);
+// Copies the icons of the source theme folder into IconThemeDir and refreshes the theme's
+// cache (gtk-update-icon-cache, when installed; it makes none where the folder is no
+// theme). The files placed.
+std::vector<std::string> InstallIcons(const std::string& sourceThemeDir, bool forAllUsers);
+void RemoveIcons(bool forAllUsers);
 
 // The assistant starts at every logon: an XDG autostart entry running the program.
 bool RegisterAutostart(const std::string& assistantProgram, const std::string& name, bool forAllUsers);
@@ -60,6 +77,7 @@ std::string CupsBackendDir();
 // Puts the backend program there as "morvane", mode 0700, so that CUPS runs it as root.
 // Written beside its place and renamed onto it. False when that was not possible.
 bool InstallCupsBackend(const std::string& backendProgram);
+void RemoveCupsBackend();
 
 // Writes a file whole through a temporary file and a rename, with the mode.
 bool WriteFileReplacing(const std::string& path, const std::string& text, unsigned mode);

@@ -10,11 +10,15 @@
 #include "common/registery1.h"
 #include "common/settings_layout.h"
 #include "common/texte1.h"
+#include "platform/cups_policy.h"
 #include "platform/process.h"
+#include "platform/spooler.h"
 #include "setup/api_copy1.h"
 #include "setup/desktop_integration.h"
 #include "setup/form3.h"
+#include "setup/user_assistants.h"
 #include "setup/pictures.h"
+#include "setup/setup_command.h"
 #include "setup/z_modul.h"
 
 namespace mSetup1 {
@@ -32,6 +36,25 @@ void enter(const std::string& folder) {
 std::string currentDir() {
     std::error_code ec;
     return fs::current_path(ec).string();
+}
+
+// Another queue than the one the removal deleted still prints through our backend (a
+// local port is a queue with our device URI).
+bool BackendStillUsed() {
+    std::vector<platform::PrinterInfo> printers;
+    if (!platform::EnumPrinters(platform::PRINTER_ENUM_LOCAL, "", printers)) return false;
+    for (const auto& p : printers)
+        if (!p.portName.empty() && p.portName[0] == '/') return true;
+    return false;
+}
+
+// The removal deletes the files of the install folder: a folder that holds anything else
+// than an earlier installation is not given to it.
+bool CanBeInstallFolder(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir, ec))) return true;
+    if (!fs::is_directory(dir, ec)) return false;
+    return fs::is_empty(dir, ec) || fs::exists(fs::path(dir) / "morvane-uninstall", ec);
 }
 
 }  // namespace
@@ -99,6 +122,8 @@ void Form1::FormLoad() {
     setView(this);
     // Setup takes its files from the folder it was started in.
     enter(SourceFolder());
+    const SetupCommand command = ParseSetupCommand(ui::Command());
+    state.silent = command.silent;
 
     Texte1::ChooseStartupLanguage(2, Settings::kLanguageSetup);
 
@@ -115,6 +140,34 @@ void Form1::FormLoad() {
         Log("001 Morvane Setup Start");
     }
 
+    // Everything that stops Setup is said before anything is changed.
+    if (command.mode == SetupCommand::Mode::Invalid) {
+        ui::MsgBox(msg(134) + command.problem + "\r\n" + msg(135), ui::vbCritical, msg(98));
+        ui::End(2);
+    }
+    if (state.noDisplay && !state.silent) {
+        // Nobody could see the window or answer its questions: an installation would never
+        // start and a removal would be cancelled unseen.
+        ui::MsgBox(msg(133), ui::vbCritical, msg(98));
+        ui::End(1);
+    }
+    if (command.mode == SetupCommand::Mode::Install) {
+        if (int blocker = InstallBlocker()) {
+            Tell(msg(blocker), ui::vbCritical, msg(98));
+            ui::End(1);
+        }
+        if (!command.installDir.empty() && !CanBeInstallFolder(command.installDir)) {
+            Tell(msg(137) + command.installDir, ui::vbCritical, msg(98));
+            ui::End(1);
+        }
+    } else if (!installChecks().administrator() &&
+               IsSet(Registery1::ReadRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kInstallDir))) {
+        // An installation for all users is the administrator's to remove; anybody else
+        // would remove only their own settings and be told that all went.
+        Tell(msg(131), ui::vbCritical, msg(60));
+        ui::End(1);
+    }
+
     ShowTexts();
 
     // The folders are in place before the window can be used: it takes clicks from the
@@ -122,6 +175,10 @@ void Form1::FormLoad() {
     Text0.setText(DefaultInstallDir());
     Text1.setText(DefaultWorkingDir());
     Text2.setText("Desktop");
+    if (!command.installDir.empty()) {
+        Text0.setText(command.installDir);
+        if (!ForAllUsers()) Text1.setText(command.installDir);
+    }
 
     Log("003 Fenster Aufbauen");
     Frame1.Move(0, 0);
@@ -145,9 +202,15 @@ void Form1::FormLoad() {
                                  platform::vbNormalFocus);
     }
 
-    if (ui::Command() != "setup") {
+    if (command.mode != SetupCommand::Mode::Install) {
         Uninstall();
         ui::End(0);
+    }
+    // Unattended: the Setup button with the defaults; it comes back only when a folder
+    // cannot be made.
+    if (state.silent) {
+        SetupClicked();
+        ui::End(1);
     }
 }
 
@@ -206,20 +269,24 @@ void Form1::SetupClicked() {
     state.installDir = Text0.Text();
     state.workingDir = Text1.Text();
     state.outputDir = Text2.Text();
+    // The install folder goes with the removal when Setup made it.
+    const std::vector<std::string> newFolders =
+        !Text0.Text().empty() && Text0.Text()[0] == '/' ? NotYetThere(Text0.Text()) : std::vector<std::string>{};
     for (ui::TextBox* box : {&Text0, &Text1}) {
         if (!API_COPY1::MakeDirectory(box->Text())) {
-            ui::MsgBox(msg(72), ui::vbOKOnly);
+            Tell(state.silent ? msg(72) + "\r\n" + box->Text() : msg(72), ui::vbOKOnly, "");
             return;
         }
     }
     if (!IsDesktop(state.outputDir) && !API_COPY1::MakeDirectory(Text2.Text())) {
-        ui::MsgBox(msg(72), ui::vbOKOnly);
+        Tell(state.silent ? msg(72) + "\r\n" + Text2.Text() : msg(72), ui::vbOKOnly, "");
         Text2.SetFocus();
         return;
     }
     state.installDir = Text0.Text();
     state.workingDir = Text1.Text();
     state.outputDir = Text2.Text();
+    NoteCreated(newFolders);
     ShowProgressView();
     SetProgress(10);
     setEnabled(false);
@@ -251,8 +318,13 @@ void Form1::Uninstall() {
     using namespace Settings;
     state.installDir = Registery1::ReadRegString(HKLM, kSuiteKey, kInstallDir);
     Hide();
-    if (ui::MsgBox(msg(59), ui::vbYesNoCancel | ui::vbCritical | ui::vbDefaultButton3, msg(60)) != ui::vbYes)
+    // /S is the answer Yes given in advance.
+    if (!state.silent &&
+        ui::MsgBox(msg(59), ui::vbYesNoCancel | ui::vbCritical | ui::vbDefaultButton3, msg(60)) != ui::vbYes)
         return;
+    // What the installation recorded goes with the settings: read first.
+    const std::vector<std::string> created = CreatedByInstall();
+    const std::string workingDir = Registery1::ReadRegString(HKLM, kSuiteKey, kWorkingDir);
 
     // The files of the install folder go only when the folder is known: an unset value
     // would otherwise name the root folder.
@@ -261,32 +333,57 @@ void Form1::Uninstall() {
     std::error_code ec;
 
     // The Start-menu folder.
+    Say(msg(148));
     std::string menu = StartMenuFolder();
     for (const auto& e : fs::directory_iterator(menu, ec))
         if (!e.is_directory(ec)) fs::remove(e.path(), ec);
     fs::remove(menu, ec);
 
-    // The running assistant ends; it watches the registered working folder, else the
-    // install folder.
-    if (installDirKnown) SendQuitRequest(WatchedFolder(state.installDir), 3000);
+    // Every user's running assistant ends; they watch their folders in the registered
+    // working folder, else in the install folder. The services that start them go too,
+    // and the hidden files of jobs that nobody will finish.
+    if (installDirKnown) {
+        std::string working = WatchedFolder(state.installDir);
+        StopAssistants(working, state.installDir, 3000);
+        if (ForAllUsers()) UserAssistants::RemoveSystemdUnits();
+        UserAssistants::ClearDeadJobFiles(working);
+    }
 
     enter("/");
 
-    // The printer; a print system that cannot be asked has none to delete.
-    if (auto printer = Printer2::printerExistsStatus(); printer && *printer)
-        platform::StartProcess(PrinterAdd1::PrintUIDeleteCommand("Morvane"), platform::vbMinimizedFocus);
+    // The printer; a print system that cannot be asked has none to delete. Its deletion
+    // runs from the install folder, which is emptied next, and the backend goes after it:
+    // waited for.
+    Say(msg(149));
+    if (auto printer = Printer2::printerExistsStatus(); printer && *printer) {
+        platform::StartResult started =
+            platform::StartProcess(PrinterAdd1::PrintUIDeleteCommand("Morvane"), platform::vbMinimizedFocus);
+        if (started.ok()) {
+            platform::ProcessHandle h = platform::OpenProcess(started.pid);
+            platform::waitForExit(h, 60000);
+            platform::CloseHandle(h);
+        }
+    }
+    // The printer's policy in the server's configuration (no printer uses it now).
+    if (std::string error; ForAllUsers() && !platform::removeJobPolicy(error))
+        Log("0611 " + error);
 
-    // Every file of the install folder, the running uninstaller too: its folder stays.
+    // Every file of the install folder, the running uninstaller too (a running program
+    // whose file is gone runs on), and then the folder when nothing else is in it.
+    std::string mailer = Registery1::ReadRegString(HKLM, kSuiteKey, kMvmailer);
     if (installDirKnown) {
+        Say(msg(150) + state.installDir);
+        UnlinkPrograms(state.installDir, mailer);
         for (const auto& e : fs::directory_iterator(state.installDir, ec)) {
             std::string name = e.path().filename().string();
             if (!name.empty() && name[0] != '.' && !e.is_directory(ec)) fs::remove(e.path(), ec);
         }
+        fs::remove(state.installDir, ec);
     }
 
-    std::string mailer = Registery1::ReadRegString(HKLM, kSuiteKey, kMvmailer);
     if (IsSet(mailer)) fs::remove(mailer, ec);
 
+    Say(msg(151));
     Registery1::DeleteRegEntry(HKLM, kSuiteKey, kMvmailer);
     Registery1::DeleteRegEntry(HKLM, kUninstallKey, "");
     for (const char* key : {kProgIdCommand, kProgIdOpen, kProgIdShell, kProgId, kPsExtKey, kPrnExtKey})
@@ -295,13 +392,19 @@ void Form1::Uninstall() {
     Registery1::DeleteRegEntry(HKLM, kMakerKey, "");
     Registery1::DeleteRegKeyWithValues(HKCU, kSuiteKey);
     Registery1::DeleteRegEntry(HKCU, kMakerKey, "");
+    // Nothing may be left that starts a program that is gone, nor a port that no printer
+    // writes to.
+    Registery1::DeleteRegEntry(HKLM, kRunKey, kRunValue);
+    if (IsSet(workingDir)) Registery1::DeleteRegEntry(HKLM, kPortsKey, PortName(workingDir));
 
-    // What the installation made in the desktop: nothing may be left that starts a
-    // program that is gone.
+    // What the installation made in the desktop and the print system.
     DesktopIntegration::UnregisterAssociation(ForAllUsers());
     DesktopIntegration::UnregisterAutostart(ForAllUsers());
+    DesktopIntegration::RemoveIcons(ForAllUsers());
+    if (!BackendStillUsed()) DesktopIntegration::RemoveCupsBackend();
+    RemoveCreated(created);
 
-    ui::MsgBox(msg(61), ui::vbInformation, "Morvane");
+    Tell(msg(61), ui::vbInformation, "Morvane");
 }
 
 }  // namespace mSetup1

@@ -17,6 +17,10 @@ struct State {
     double progressFullWidth = 0;
     // The folder last confirmed in the directory chooser; kept between uses.
     std::string chosenDir;
+    // /S: no questions, the step lines and every message on standard output.
+    bool silent = false;
+    // Started without a display and without a desktop script: nobody could use a window.
+    bool noDisplay = false;
 };
 
 extern State state;
@@ -102,6 +106,81 @@ std::string WatchedFolder(const std::string& fallback);
 // that nobody took is taken back, so no assistant started later reads it. True when an
 // assistant took the request.
 bool SendQuitRequest(const std::string& folder, unsigned waitMs);
+// Ends every running assistant: the quit request into each user's own folder in the
+// working folder and into the working folder itself (all at once, one wait of at most
+// waitMs), then SIGTERM to whatever assistant still runs from the install folder's
+// program file (one that watches a folder of its own choosing).
+void StopAssistants(const std::string& workingFolder, const std::string& installDir, unsigned waitMs);
+
+// The folders of an installation for all users: the working folder becomes root's
+// alone (0755; the port makes each user's own folder in it) unless it holds anything
+// but the suite's job files (then it is somebody's and stays as it is); an output folder
+// other than the desktop that Setup just made (root's and empty) becomes a drop folder
+// for everybody's PDFs (1777).
+void PrepareSharedFolders(const std::string& workingFolder, const std::string& outputDir);
+
+// Makes the printer take jobs only in the submitting user's real name (an installation
+// for all users; see platform/cups_policy.h). A failure is said, not fatal.
+void SecurePrinter(const std::string& printer);
+// Starts the assistant: for a user's own installation as that user; as root for the
+// desktop user who ran Setup through sudo or pkexec (none when there is none).
+void StartAssistant();
+
+// ---- Speaking to the administrator ----
+
+// Silent mode: one line on standard output (a message's line breaks kept); otherwise
+// nothing. Tests catch the lines through sayOutput().
+void Say(const std::string& text);
+std::function<void(const std::string&)>& sayOutput();
+// A message: on standard output in silent mode, else in a message box.
+void Tell(const std::string& text, int buttons, const std::string& title);
+
+// ---- Before anything is changed ----
+
+// What Setup asks of the machine before it installs; tests put in their own answers.
+struct InstallChecks {
+    std::function<bool()> administrator;  // ForAllUsers
+    std::function<bool()> printServer;    // PrintServerReachable
+};
+InstallChecks& installChecks();
+// The CUPS server answers (an empty list of printers is an answer).
+bool PrintServerReachable();
+// 0 when the installation may begin; else the message that says why not (130: not an
+// administrator, 132: CUPS is not running).
+int InstallBlocker();
+
+// ---- What the installation made that was not there before ----
+
+// Notes the path and each of its folders that do not exist yet, so that the removal can
+// take away exactly those (HKLM "SetupCreated", one path a line).
+void NoteCreated(const std::string& path);
+// The path and its folders that do not exist yet (deepest first), to be noted once the
+// installation is sure to begin.
+std::vector<std::string> NotYetThere(const std::string& path);
+void NoteCreated(const std::vector<std::string>& paths);
+std::vector<std::string> CreatedByInstall();
+// Deepest first: a noted file goes (a list file only when nothing but empty sections is
+// left in it), a noted folder when it is empty; a noted "mime" folder whose packages are
+// gone holds only what update-mime-database generated and goes whole.
+void RemoveCreated(const std::vector<std::string>& paths);
+
+// ---- The programs on the PATH ----
+
+// The programs a user starts by name.
+inline constexpr const char* kLinkedPrograms[] = {"morvane",  "morvanea",    "mvjoin",
+                                                  "mvmailer", "morvane-reg", "morvane-uninstall"};
+// $MORVANE_LINK_DIR when it is an absolute folder, else /usr/local/bin for all users and
+// ~/.local/bin for one.
+std::string ProgramLinkDir();
+// Symbolic links in ProgramLinkDir to the installed programs (the mail launcher where it
+// was placed). A file there that is not our link stays untouched.
+void LinkPrograms();
+// Removes those links, and only links that point into the install folder or at the mail
+// launcher.
+void UnlinkPrograms(const std::string& installDir, const std::string& mailer);
+
+// The printer "Morvane" exists, is not stopped and accepts jobs; why not otherwise.
+bool PrinterWorks(std::string& why);
 
 // ---- The installation ----
 
@@ -121,6 +200,8 @@ void MakeStartMenu();        // 9
 // program ends (exit code 1).
 bool CheckGhostscript();
 void CheckAssistantCopied();  // 11
+// The program icon into the icon theme (after the Start menu, whose entries show it).
+void InstallIcons();
 
 struct PrinterSteps {
     std::string portName;

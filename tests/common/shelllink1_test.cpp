@@ -46,15 +46,15 @@ TEST(shelllink1, ShortcutsAreDesktopEntries) {
          (menu / "Morvane Assistant.lnk").string(), "", "", root + "/my apps", true,
          (menu / "Morvane Assistant.desktop").string(),
          "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Morvane Assistant\nExec=\"" + root +
-             "/my apps/morvanea\"\nPath=" + root + "/my apps\nTerminal=false\n"},
+             "/my apps/morvanea\"\nPath=" + root + "/my apps\nTerminal=false\nIcon=morvane\nCategories=Office;Graphics;\n"},
         {"document", root + "/opt/morvanee.pdf", (menu / "Morvane Manual.LNK").string(), "", "",
          root + "/opt", true, (menu / "Morvane Manual.desktop").string(),
          "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Morvane Manual\nExec=xdg-open " + root +
-             "/opt/morvanee.pdf\nPath=" + root + "/opt\nTerminal=false\n"},
+             "/opt/morvanee.pdf\nPath=" + root + "/opt\nTerminal=false\nIcon=morvane\nCategories=Office;Graphics;\n"},
         {"arguments, comment, reserved characters", root + "/bin/tool", (menu / "Tool.lnk").string(),
          "\"a b\" 50% $x", "Merge PDF files", "", true, (menu / "Tool.desktop").string(),
          "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Tool\nComment=Merge PDF files\nExec=" + root +
-             "/bin/tool \"a b\" 50%% \"\\\\$x\"\nTerminal=false\n"},
+             "/bin/tool \"a b\" 50%% \"\\\\$x\"\nTerminal=false\nIcon=morvane\nCategories=Office;Graphics;\n"},
         {"missing folder", root + "/bin/tool", root + "/nowhere/Tool.lnk", "", "", "", false,
          root + "/nowhere/Tool.desktop", ""},
     };

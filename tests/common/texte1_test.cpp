@@ -58,7 +58,7 @@ TEST_F(Texte1Test, EveryMessageIsFilledAndTheMarginsStayEmpty) {
     Texte1::FillMessageTable();
     for (int n = 0; n < Texte1::kRows; ++n)
         for (int lang = 0; lang < Texte1::kLanguages; ++lang) {
-            const bool margin = n == 0 || n == 130 || lang == 0;
+            const bool margin = n == 0 || n == Texte1::kLastMessage + 1 || lang == 0;
             EXPECT_EQ(cell(n, lang).empty(), margin) << "message " << n << " " << kLanguageNames[lang];
         }
 }
@@ -70,7 +70,7 @@ TEST_F(Texte1Test, LookupFollowsTheLanguageWithoutFallback) {
     Texte1::language = 0;
     EXPECT_EQ(Texte1::msg(8), "");
     Texte1::language = 1;
-    for (int n : {-1, 0, 130, 131}) EXPECT_EQ(Texte1::msg(n), "") << n;
+    for (int n : {-1, 0, Texte1::kLastMessage + 1, Texte1::kRows}) EXPECT_EQ(Texte1::msg(n), "") << n;
     Texte1::language = 7;
     EXPECT_EQ(Texte1::msg(5), "");
 }
@@ -165,7 +165,7 @@ TEST_F(Texte1Test, Message9EndsWithMessage8OfTheLanguageAtFillTime) {
 // them where the English has them, and add none elsewhere.
 TEST_F(Texte1Test, BlanksAtEitherEndAreTheSameInAllLanguages) {
     Texte1::FillMessageTable();
-    for (int n = 1; n <= 129; ++n) {
+    for (int n = 1; n <= Texte1::kLastMessage; ++n) {
         const std::string& en = cell(n, 2);
         for (int lang = 1; lang <= 4; ++lang) {
             const std::string& s = cell(n, lang);
@@ -195,7 +195,7 @@ TEST_F(Texte1Test, LineBreaksAndAccessKeysHaveTheSameStructureInAllLanguages) {
                      {68, "nn"}, {76, "nn"}, {77, "nn"}, {79, "nnnnnn"}};
     for (const auto& c : composite) EXPECT_EQ(breaks(cell(c.n, 2)), c.breaks) << c.n;
 
-    for (int n = 1; n <= 129; ++n)
+    for (int n = 1; n <= Texte1::kLastMessage; ++n)
         for (int lang = 1; lang <= 4; ++lang) {
             const bool firstSentenceOnly = n == 7 && (lang == 3 || lang == 4);
             EXPECT_EQ(breaks(cell(n, lang)), firstSentenceOnly ? "" : breaks(cell(n, 2)))
@@ -208,7 +208,7 @@ TEST_F(Texte1Test, LineBreaksAndAccessKeysHaveTheSameStructureInAllLanguages) {
 
     // One access key per caption, never on a blank or at the end.
     std::set<int> captions;
-    for (int n = 1; n <= 129; ++n)
+    for (int n = 1; n <= Texte1::kLastMessage; ++n)
         if (countOf(cell(n, 2), '&')) captions.insert(n);
     EXPECT_EQ(captions, (std::set<int>{22, 26, 28, 30, 48, 50, 62, 107, 124, 125, 126, 127}));
     for (int n : captions)

@@ -331,3 +331,35 @@ TEST(StartProcess, ProcessesWeDidNotStartCannotBeOpened) {
     EXPECT_FALSE(GetExitCodeProcess(none, code));
     EXPECT_FALSE(waitForExit(none, 0));
 }
+
+TEST(StartProcess, AsAnotherUserWithOnlyTheEnvironmentGiven) {
+    testsupport::TempEnv env;
+    fs::path out = env.root() / "who.txt";
+    platform::RunAs nobody;
+    nobody.uid = nobody.gid = 65534;
+    nobody.name = "nobody";
+    nobody.home = "/";
+    nobody.environment = {"HOME=/nonexistent", "ONLY=this"};
+    platform::StartOptions options;
+    options.runAs = nobody;
+    options.stdoutPath = out.string();
+    fs::permissions(env.root(), fs::perms(0777));
+    platform::StartResult r =
+        platform::StartProcess("/bin/sh -c \"id -u; id -g; pwd; env | sort\"", platform::vbHide, options);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(r.ok()) << "only root starts a program as another user";
+        EXPECT_EQ(r.error, EPERM);
+        return;
+    }
+    ASSERT_TRUE(r.ok()) << r.message;
+    platform::ProcessHandle h = platform::OpenProcess(r.pid);
+    ASSERT_TRUE(platform::waitForExit(h, 10000));
+    std::uint32_t code = 1;
+    EXPECT_TRUE(platform::GetExitCodeProcess(h, code));
+    platform::CloseHandle(h);
+    EXPECT_EQ(code, 0u);
+    std::string text = testsupport::readFile(out);
+    EXPECT_TRUE(text.starts_with("65534\n65534\n/\n")) << text;
+    EXPECT_TRUE(text.find("ONLY=this\n") != std::string::npos) << text;
+    EXPECT_EQ(text.find("TMPDIR="), std::string::npos) << "nothing of ours: " << text;
+}

@@ -187,8 +187,10 @@ TEST_F(CupsSpooler, CreatePrinterMakesTheQueueThatPrintsIntoThePort) {
     testsupport::writeFile(text, "Dear reader,\nthis is a letter.\n");
     std::string out = run("lp -d Morvane -t Letter " + shq(text.string()));
     ASSERT_TRUE(has(out, "request id is Morvane-")) << out;
-    ASSERT_TRUE(eventually([&] { return fs::exists(port); })) << readFile(dir_ / "cups/log/error_log");
-    std::string job = readFile(port);
+    // (in the printing user's own folder beside the port)
+    fs::path arrived = fs::path(port).parent_path() / "root" / "Morvane.ps";
+    ASSERT_TRUE(eventually([&] { return fs::exists(arrived); })) << readFile(dir_ / "cups/log/error_log");
+    std::string job = readFile(arrived);
     EXPECT_TRUE(job.starts_with("%!PS")) << job.substr(0, 200);
     EXPECT_TRUE(has(job, "\n%%Title: (Letter)\n")) << job.substr(0, 1000);
 }
@@ -297,11 +299,11 @@ TEST_F(CupsSpooler, InstallPrinterTakesTheWayOfTheWindowsVersion) {
         std::string build, path, driver;
         bool portAdded;
         bool result;
-        std::string description;  // what the queue shows: the comment only when made directly
+        std::string description;  // what the queue shows: the comment, however it was made
         int boxes;                // message 68 shown
     } cases[] = {
         {"Windows 2000 and later: the printer installation", std::nullopt, "2195", withPrintUi,
-         "Apple LaserWriter", true, true, "Description: Morvane", 0},
+         "Apple LaserWriter", true, true, "Description: Make a PDF file", 0},
         {"NT 4.0: directly, never through printui", "Windows_NT", "1381", "/usr/sbin:/usr/bin:/bin",
          "Apple LaserWriter", true, true, "Description: Make a PDF file", 0},
         {"Windows 98: directly", "Windows_98", "", "/usr/sbin:/usr/bin:/bin", "Apple Color LW 12/660 PS",

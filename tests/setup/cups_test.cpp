@@ -75,6 +75,12 @@ protected:
         // The backend runs as root and writes into the test's folders.
         fs::permissions(e.env.root(), fs::perms(0755));
         for (const auto& q : queues()) run("lpadmin -x " + shq(q));
+        // A removal in an earlier test takes the backend with it.
+        fs::path backend = dir_ / "cups/serverbin/backend/morvane";
+        if (!fs::exists(backend)) {
+            fs::copy_file(MORVANE_BACKEND_PROGRAM, backend);
+            fs::permissions(backend, fs::perms(0700));
+        }
     }
     static std::vector<std::string> queues() {
         std::vector<std::string> names;

@@ -13,6 +13,7 @@
 
 #include "common/registery1.h"
 #include "common/settings_layout.h"
+#include "platform/process.h"
 #include "setup/desktop_integration.h"
 #include "private_cups.h"
 #include "temp_env.h"
@@ -103,6 +104,8 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
     env.set("XDG_DATA_DIRS", (root / "usr/share").string());
     env.set("XDG_CONFIG_DIRS", (root / "etc/xdg").string());
     env.set("XDG_RUNTIME_DIR", (root / "run").string());
+    env.set("MORVANE_LINK_DIR", (root / "usr/local/bin").string());
+    env.set("MORVANE_SYSTEMD_UNIT_DIR", (root / "etc/systemd/system").string());
     env.set("MORVANE_UI", "headless");
     env.set("MORVANE_UI_CLOCK", std::nullopt);
     for (const char* v : {"MORVANE_SETUP_SOURCE", "MORVANE_WINDIR", "MorvaneWorkingDir", "MorvaneOutputDir",
@@ -140,7 +143,17 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
               fs::perms(0700));
     EXPECT_TRUE(has(run("lpstat -v Morvane"), "morvane:" + jobs + "/Morvane.ps"));
 
-    // Setup started the assistant at its end.
+    // Root without a desktop user behind sudo gets no assistant from Setup (root's own
+    // would serve nobody but root); the autostart entry starts it at logon, as here.
+    EXPECT_TRUE(processesOf(assistant).empty());
+    std::string exec;
+    std::istringstream entry(readFile(DesktopIntegration::AutostartEntryPath(true)));
+    for (std::string line; std::getline(entry, line);)
+        if (line.starts_with("Exec=")) exec = line.substr(5);
+    ASSERT_FALSE(exec.empty());
+    env.set("MORVANE_UI_SCRIPT", std::nullopt);
+    env.set("MORVANE_UI_JOURNAL", std::nullopt);
+    ASSERT_TRUE(platform::StartProcess(exec, platform::vbNormalFocus).ok()) << exec;
     ASSERT_TRUE(waitFor([&] { return !processesOf(assistant).empty(); }, 20))
         << "the assistant did not start";
     std::vector<int> assistants = processesOf(assistant);
@@ -158,7 +171,7 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
         },
         120);
     ASSERT_TRUE(made) << "no PDF on the desktop; desktop: " << files(desktop).size()
-                      << " files; jobs: " << files(jobs).size() << "; "
+                      << " files; jobs: " << files(fs::path(jobs) / "root").size() << "; "
                       << run("lpstat -W all -o; lpstat -l -p Morvane");
     // Named after the job's title, which the PDF carries (the text filter's fonts have no
     // text mapping, so the words themselves cannot be read back).
@@ -181,7 +194,7 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
         << run("lpstat -e");
 
     // Gone.
-    EXPECT_TRUE(files(installDir).empty());
+    EXPECT_FALSE(fs::exists(installDir));
     EXPECT_FALSE(fs::exists(root / "usr/share/applications/Morvane"));
     EXPECT_FALSE(fs::exists(DesktopIntegration::AutostartEntryPath(true)));
     EXPECT_FALSE(fs::exists(DesktopIntegration::ConverterEntryPath(true)));
@@ -190,13 +203,11 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
         EXPECT_EQ(Registery1::ReadRegString("HKLM", key, ""), Registery1::kKeyNotFound) << key;
     for (const char* key : {".ps", ".prn", "Morvane"})
         EXPECT_EQ(Registery1::ReadRegString("HKCR", key, ""), Registery1::kKeyNotFound) << key;
-    // Stays: the install folder, the working folder, the autostart value, the port (with
-    // its backend), and the user's PDF.
-    EXPECT_TRUE(fs::is_directory(installDir));
+    EXPECT_EQ(Registery1::ReadRegString("HKLM", Settings::kRunKey, Settings::kRunValue), "");
+    EXPECT_FALSE(has(Registery1::ListRegStringNames("HKLM", Settings::kPortsKey), jobs + "/Morvane.ps"));
+    EXPECT_FALSE(fs::exists(server.serverBin() / "backend/morvane"));
+    // Stays: the working folder and the user's PDF.
     EXPECT_TRUE(fs::is_directory(jobs));
-    EXPECT_EQ(Registery1::ReadRegString("HKLM", Settings::kRunKey, Settings::kRunValue), assistant);
-    EXPECT_TRUE(has(Registery1::ListRegStringNames("HKLM", Settings::kPortsKey), jobs + "/Morvane.ps"));
-    EXPECT_TRUE(fs::exists(server.serverBin() / "backend/morvane"));
     EXPECT_TRUE(fs::exists(pdf));
 }
 

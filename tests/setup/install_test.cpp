@@ -29,7 +29,8 @@ TEST(CopyFiles, ProgramsManualsAndUninstallerUnderTheirNames) {
     EXPECT_EQ(
         SetupEnv::files(dir),
         (std::vector<std::string>{"Morvaned.pdf", "Morvanee.pdf", "Morvanei.pdf", "Morvanenl.pdf", "gswin32c",
-                                  "morvane", "morvane-printui", "morvane-uninstall", "morvanea"}));
+                                  "morvane", "morvane-printui", "morvane-reg", "morvane-uninstall",
+                                  "morvanea"}));
     EXPECT_EQ(readFile(dir / "morvane-uninstall"), readFile(e.bin / "morvane-setup"));
     EXPECT_EQ(readFile(dir / "Morvanei.pdf"), readFile(e.share / "Morvanei.pdf"));
     EXPECT_EQ(fs::status(dir / "morvanea").permissions() & fs::perms::all, fs::perms(0755));
@@ -76,14 +77,15 @@ TEST(RegisterFolders, TheDesktopIsNotRegistered) {
     }
 }
 
-TEST(RegisterFolders, ASharedWorkingFolderTakesEveryUsersJobs) {
+TEST(RegisterFolders, TheSharedWorkingFolderIsRootsAloneForThePortToMakeUsersFolders) {
     SetupEnv e;
     if (!ForAllUsers()) GTEST_SKIP() << "only an installation for all users has a shared working folder";
     fs::create_directories(e.workingDir);
+    fs::permissions(e.workingDir, fs::perms(01777));  // as an earlier version left it
     step(quietDesktop(), [] { RegisterFolders(); });
     struct stat st {};
     ASSERT_EQ(::stat(e.workingDir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST(RegisterAssociation, RegistryAndDesktop) {

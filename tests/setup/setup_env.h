@@ -33,8 +33,8 @@ using testsupport::readFile;
 using testsupport::writeFile;
 
 inline const std::vector<std::string>& sourcePrograms() {
-    static const std::vector<std::string> p = {"morvane",  "morvanea",        "mvjoin",       "mvmailer",
-                                               "gswin32c", "morvane-printui", "morvane-setup"};
+    static const std::vector<std::string> p = {"morvane",  "morvanea",        "mvjoin",        "mvmailer",
+                                               "gswin32c", "morvane-printui", "morvane-setup", "morvane-reg"};
     return p;
 }
 
@@ -53,6 +53,7 @@ struct SetupEnv {
     fs::path xdgConfig = env.root() / "etc/xdg";
     fs::path serverBin = env.root() / "cups";
     fs::path desktop = env.root() / "home/Desktop";
+    fs::path linkDir = env.root() / "usr/local/bin";
 
     explicit SetupEnv(int language = 2) {
         env.set("MORVANE_SETUP_SOURCE", bin.string());
@@ -62,6 +63,9 @@ struct SetupEnv {
         env.set("MORVANE_CUPS_SERVERBIN", serverBin.string());
         env.set("CUPS_SERVER", (env.root() / "no-server.sock").string());
         env.set("XDG_RUNTIME_DIR", (env.root() / "run").string());
+        env.set("MORVANE_LINK_DIR", linkDir.string());
+        // Never the machine's own service folder, even where systemd runs.
+        env.set("MORVANE_SYSTEMD_UNIT_DIR", (env.root() / "etc/systemd/system").string());
         for (const char* v : {"MorvaneWorkingDir", "MorvaneOutputDir", "MORVANE_WINVER", "MORVANE_WINDIR",
                               "windir", "MORVANE_UI_SCRIPT", "MORVANE_UI_JOURNAL"})
             env.set(v, std::nullopt);
@@ -78,8 +82,12 @@ struct SetupEnv {
             writeFile(share / "windows/inf" / list,
                       readFile(testsupport::sourceDir() / "data/windows/inf/ntprint.inf"));
         writeProgram(src / "lib/cups/backend/morvane", "# the backend\nexit 0\n");
+        for (const char* icon : {"16x16/apps/morvane.png", "48x48/apps/morvane.png", "scalable/apps/morvane.svg"})
+            writeFile(src / "share/icons/hicolor" / icon, std::string("icon ") + icon);
 
         mSetup1::resetState();
+        // Whoever runs the tests and wherever: the machine is taken as Setup's to change.
+        mSetup1::installChecks() = {[] { return true; }, [] { return true; }};
         auto below = env.root().string();
         mSetup1::fileSearch().onDrives = [below](const std::string& name) {
             return FindFile1::SearchDriveForFile(below, name);

@@ -60,7 +60,7 @@ TEST(Startup, SetupShowsTheStartViewWithTheDefaults) {
 }
 
 TEST(Startup, AnyOtherCommandLineAsksToRemove) {
-    for (const char* commandLine : {"", "Setup", "/u", "setup now"}) {
+    for (const char* commandLine : {"", "Setup", "/u"}) {
         SetupProgram p;
         EXPECT_EQ(p.remove("", commandLine), 0) << commandLine;
         ASSERT_EQ(p.desk->messageBoxes().size(), 1u) << commandLine;

@@ -20,7 +20,9 @@ void installParts(SetupEnv& e) {
         RegisterUninstall();
         RegisterAutostart();
         MakeStartMenu();
+        InstallIcons();
         PlaceMailLauncher();
+        LinkPrograms();
     });
     Registery1::WriteRegString("HKLM", Settings::kPortsKey, PortName(e.workingDir), "");
     Registery1::WriteRegString("HKCU", Settings::kSuiteKey, Settings::kPdfQuality, "printer");
@@ -79,10 +81,10 @@ TEST(Uninstall, YesRemovesTheSuiteAndKeepsWhatStays) {
     EXPECT_EQ(p.desk->messageBoxes()[1].title, "Morvane");
     EXPECT_EQ(p.desk->messageBoxes()[1].buttons, ui::vbInformation);
 
-    // Gone: the programs, the menu, the mail launcher, the settings, the association,
-    // the uninstall entry, the desktop's entries.
-    EXPECT_TRUE(fs::is_directory(p.e.installDir));
-    EXPECT_TRUE(SetupEnv::files(p.e.installDir).empty());
+    // Gone: the programs and their folder, the menu, the mail launcher, the settings, the
+    // association, the uninstall entry, the desktop's entries, the autostart value, the
+    // port, the links and the icons.
+    EXPECT_FALSE(fs::exists(p.e.installDir));
     EXPECT_FALSE(fs::exists(StartMenuFolder()));
     EXPECT_FALSE(fs::exists(p.e.env.root() / "oe/mvmailer"));
     EXPECT_TRUE(fs::exists(p.e.env.root() / "oe/msoe.dll"));
@@ -99,9 +101,11 @@ TEST(Uninstall, YesRemovesTheSuiteAndKeepsWhatStays) {
     EXPECT_EQ(
         readFile(DesktopIntegration::MimeAppsListPath(all)),
         "[Default Applications]\napplication/postscript=org.gnome.Evince.desktop;\n\n[Added Associations]\n");
-    // Stays: the autostart value, the port, the working folder.
-    EXPECT_EQ(SetupEnv::reg("HKLM", Settings::kRunKey, Settings::kRunValue), p.e.installDir + "/morvanea");
-    EXPECT_TRUE(has(Registery1::ListRegStringNames("HKLM", Settings::kPortsKey), PortName(p.e.workingDir)));
+    EXPECT_EQ(SetupEnv::reg("HKLM", Settings::kRunKey, Settings::kRunValue), "");
+    EXPECT_FALSE(has(Registery1::ListRegStringNames("HKLM", Settings::kPortsKey), PortName(p.e.workingDir)));
+    EXPECT_TRUE(SetupEnv::files(p.e.linkDir).empty());
+    EXPECT_FALSE(fs::exists(DesktopIntegration::IconThemeDir(all)));
+    // Stays: the working folder.
     EXPECT_TRUE(fs::is_directory(p.e.workingDir));
     // No quit request is left behind for an assistant started later.
     EXPECT_FALSE(fs::exists(fs::path(p.e.workingDir) / "Morvane.ps"));

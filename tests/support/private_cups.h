@@ -23,6 +23,7 @@ public:
     const std::string& log() const { return log_; }  // what starting it said
     std::string socket() const { return (dir_ / "cups.sock").string(); }
     std::filesystem::path serverBin() const { return dir_ / "serverbin"; }
+    std::filesystem::path confDir() const { return dir_ / "conf"; }
     std::string errorLog() const;
 
 private:
