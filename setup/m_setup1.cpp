@@ -163,7 +163,8 @@ std::string SourceFile(const std::string& name) {
 
 std::string SourceBackend() {
     const std::string src = SourceFolder();
-    for (const std::string& p : {src + "/../lib/cups/backend/morvane", src + "/morvane-backend"}) {
+    for (const std::string& p : {src + "/../lib/cups/backend/morvane", src + "/../libexec/morvane/cups-backend/morvane",
+                                 src + "/morvane-backend"}) {
         std::error_code ec;
         if (fs::is_regular_file(p, ec)) return fs::path(p).lexically_normal().string();
     }
