@@ -25,32 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "common/registery1.h"
-#include "platform/env.h"
+#include "bench_world.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using benchworld::Clock;
+using benchworld::since;
+using benchworld::spawn;
 
 namespace {
-
-double since(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-pid_t spawn(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 double runSeconds(const std::vector<std::string>& argv) {
     auto start = Clock::now();
@@ -103,39 +85,10 @@ Figures figures(std::vector<double> t) {
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    fs::path bin = fs::path(platform::exeDir()).parent_path() / "bin";
-    for (const char* p : {"morvanea", "morvane", "gswin32c"})
-        if (!fs::exists(bin / p)) {
-            std::fprintf(stderr, "build morvanea, morvane and gswin32c first (looked in %s)\n", bin.c_str());
-            return 1;
-        }
-    std::string tmpl = (fs::temp_directory_path() / "morvane-bench-XXXXXX").string();
-    fs::path root = mkdtemp(tmpl.data());
-    for (auto [name, sub] : {std::pair{"HOME", "home"},
-                             {"XDG_CONFIG_HOME", "home/.config"},
-                             {"XDG_STATE_HOME", "home/.local/state"},
-                             {"XDG_DATA_HOME", "home/.local/share"},
-                             {"XDG_CACHE_HOME", "home/.cache"},
-                             {"XDG_RUNTIME_DIR", "run"},
-                             {"MORVANE_MACHINE_DIR", "machine"},
-                             {"TMPDIR", "tmp"}}) {
-        fs::create_directories(root / sub);
-        setenv(name, (root / sub).c_str(), 1);
-    }
-    fs::path jobs = root / "jobs", out = root / "out";
-    fs::create_directories(jobs);
-    fs::create_directories(out);
-    setenv("MORVANE_UI", "headless", 1);
-    setenv("MORVANE_UI_CLOCK", "real", 1);
-    for (const char* v :
-         {"MorvaneWorkingDir", "MorvaneOutputDir", "MORVANE_UI_SCRIPT", "DISPLAY", "WAYLAND_DISPLAY"})
-        unsetenv(v);
-
-    const char* key = "software\\quarn\\morvane";
-    Registery1::WriteRegString("HKLM", key, "InstallDir", bin.string());
-    Registery1::WriteRegString("HKCU", key, "MorvaneWorkingDir", jobs.string());
-    Registery1::WriteRegString("HKCU", key, "MorvaneOutputDir", out.string());
-    Registery1::WriteRegString("HKCU", key, "Debug", "1");
+    benchworld::World world;
+    if (!world.make({"morvanea", "morvane", "gswin32c"})) return 1;
+    const fs::path &bin = world.bin, &root = world.root, &jobs = world.jobs, &out = world.out;
+    const char* key = world.key;
     // A user who lets the converter run without any window after it.
     for (auto [name, value] : {std::pair{"Version", "Morvane 2.11"},
                                {"PdfVersion", "1.3"},
@@ -154,15 +107,10 @@ int main(int argc, char** argv) {
         "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -dConvertCMYKImagesToRGB#false "
         "-dAutoRotatePages#/PageByPage -dSubsetFonts#true ");
 
-    pid_t assistant = spawn({(bin / "morvanea").string()});
-    fs::path log = root / "home/.local/state/morvane/Morvanea.log";
-    auto ready = Clock::now();
-    while (since(ready) < 10) {
-        std::ifstream in(log);
-        std::stringstream s;
-        s << in.rdbuf();
-        if (s.str().find("006  MorvaneA Laeuft") != std::string::npos) break;
-        usleep(10000);
+    pid_t assistant = world.startAssistant();
+    if (!assistant) {
+        std::fprintf(stderr, "the assistant did not start\n");
+        return 1;
     }
 
     int fd = inotify_init1(IN_CLOEXEC);
@@ -194,8 +142,7 @@ int main(int argc, char** argv) {
                                  "-sOutputFile=" + (root / "gs.pdf").string(), input.string()}));
         usleep(300000);  // the converter ends before the next job
     }
-    kill(assistant, SIGTERM);
-    waitpid(assistant, nullptr, 0);
+    benchworld::World::stop(assistant);
 
     Figures p = figures(pickup), t = figures(total), g = figures(gs);
     std::printf("1-page job, %d rounds\n%-40s %10s %10s\n", rounds, "what", "median s", "fastest s");
@@ -204,6 +151,5 @@ int main(int argc, char** argv) {
     std::printf("%-40s %10.3f %10.3f\n", "gs alone", g.median, g.fastest);
     std::printf("%-40s %10.3f %10.3f\n", "assistant + converter share", t.median - g.median,
                 t.fastest - g.fastest);
-    fs::remove_all(root);
     return 0;
 }
