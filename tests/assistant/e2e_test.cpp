@@ -4,6 +4,7 @@
 // rights test of the settings window as a real unprivileged user.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +47,16 @@ std::string run(const std::string& cmd) {
     return out;
 }
 
+// The user's own folder in a working folder, where the port puts the user's jobs.
+std::string ownFolderName() {
+    passwd* me = getpwuid(geteuid());
+    return me ? me->pw_name : std::to_string(geteuid());
+}
+
 struct Sandbox {
     testsupport::TempEnv env;
-    fs::path jobs = env.root() / "jobs";
+    fs::path work = env.root() / "jobs";
+    fs::path jobs = work / ownFolderName();
     fs::path desktop = env.root() / "home/Desktop";
 
     Sandbox() {
@@ -63,7 +71,7 @@ struct Sandbox {
             env.set(v, std::nullopt);
         Registery1::WriteRegString("HKLM", Settings::kSuiteKey, Settings::kInstallDir,
                                    testsupport::binDir().string());
-        Registery1::WriteRegString("HKCU", Settings::kSuiteKey, Settings::kWorkingDir, jobs.string());
+        Registery1::WriteRegString("HKCU", Settings::kSuiteKey, Settings::kWorkingDir, work.string());
         Registery1::WriteRegString("HKCU", Settings::kShellFoldersKey, Settings::kDesktop, desktop.string());
         Registery1::WriteRegString("HKCU", Settings::kSuiteKey, Settings::kDebug, "1");
     }

@@ -15,6 +15,7 @@
 #include "common/settings_layout.h"
 #include "platform/process.h"
 #include "setup/desktop_integration.h"
+#include "e2e_support.h"
 #include "private_cups.h"
 #include "temp_env.h"
 
@@ -25,44 +26,11 @@ using testsupport::writeFile;
 
 namespace {
 
-std::string shq(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    runCommand(cmd + " 2>&1", &out);
-    return out;
-}
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-bool waitFor(const std::function<bool()>& cond, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return cond();
-}
-
-// The processes running the program file (also after it was deleted).
-std::vector<int> processesOf(const std::string& program) {
-    std::vector<int> pids;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc", ec)) {
-        std::string name = e.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code lec;
-        std::string exe = fs::read_symlink(e.path() / "exe", lec).string();
-        if (exe == program || exe == program + " (deleted)") pids.push_back(std::stoi(name));
-    }
-    return pids;
-}
+using setupe2e::has;
+using setupe2e::processesOf;
+using setupe2e::run;
+using setupe2e::shq;
+using setupe2e::waitFor;
 
 std::vector<std::string> files(const fs::path& dir) {
     std::vector<std::string> names;
