@@ -9,6 +9,8 @@
 
 namespace assistant {
 
+FolderWatch::FolderWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
 FolderWatch::~FolderWatch() {
     stop();
     if (fd_ >= 0) ::close(fd_);

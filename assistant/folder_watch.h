@@ -9,7 +9,7 @@ namespace assistant {
 
 class FolderWatch {
 public:
-    FolderWatch() = default;
+    FolderWatch();
     ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
@@ -19,6 +19,8 @@ public:
     bool watch(const std::string& dir);
     void stop();
     bool active() const { return wd_ >= 0; }
+    // The descriptor to wait on: readable when something happened (-1 without inotify).
+    int fd() const { return fd_; }
     const std::string& folder() const { return dir_; }
 
     // Reads what happened since the last call without waiting: true when a file of that

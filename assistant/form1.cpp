@@ -54,10 +54,13 @@ Form1::Form1() : ui::Form("Form1") {
         tray.remove();
     };
 
-    Timer1.onTimer = [] { Tick(); };
+    Timer1.onTimer = [this] {
+        Tick();
+        // A folder that did not exist yet (or went) is looked for again at every tick.
+        if (!watch_.active()) watch_.watch(state.currentDir);
+    };
     Timer2.onTimer = [this] { AnimateTrayIcon(); };
     Timer3.onTimer = [this] { BlinkTrayIcon(); };
-    TimerWatch.onTimer = [this] { WatchTick(); };
 
     tray.onMouseDown = [this](int button) {
         if (button == ui::vbLeftButton)
@@ -266,15 +269,9 @@ void Form1::OpenSettings() {
 
 void Form1::currentDirChanged() {
     watch_.watch(state.currentDir);
-    watchRetry_ = 0;
 }
 
 void Form1::WatchTick() {
-    if (!watch_.active()) {
-        // The folder may appear later; look again about once a second.
-        if (++watchRetry_ % 20 == 0) watch_.watch(state.currentDir);
-        return;
-    }
     if (watch_.arrived("Morvane.ps")) PassNow();
 }
 

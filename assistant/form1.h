@@ -7,6 +7,7 @@
 
 #include "assistant/folder_watch.h"
 #include "assistant/morvane_a1.h"
+#include "ui/application.h"
 #include "ui/forms.h"
 
 namespace MorvaneA1 {
@@ -27,8 +28,6 @@ public:
     ui::Timer Timer1{this, "Timer1", 700, true};    // the watcher
     ui::Timer Timer2{this, "Timer2", 100, true};    // the job animation
     ui::Timer Timer3{this, "Timer3", 1700, false};  // the blinking of multi-document mode
-    // A pass at once when a job file arrives between two ticks of Timer1.
-    ui::Timer TimerWatch{this, "TimerWatch", 50, true};
 
     ui::Menu taskmenu{this, "taskmenu", "taskmenu"};
     ui::Menu mnMultiDocMode{&taskmenu, "mnMultiDocMode"};
@@ -79,8 +78,10 @@ private:
     void OpenSettings();
     void WatchTick();
 
+    // A pass at once when a job file arrives between two ticks of Timer1: the event loop
+    // wakes on the folder watch's descriptor.
     assistant::FolderWatch watch_;
-    int watchRetry_ = 0;
+    ui::DescriptorWatch watchWake_{watch_.fd(), [this] { WatchTick(); }};
 };
 
 // The running main form (nullptr while none exists).

@@ -560,6 +560,15 @@ bool waitForExit(const ProcessHandle& handle, std::uint32_t maxMs) {
     }
 }
 
+int processDescriptor(const ProcessHandle& handle) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    auto it = gChildren.find(handle.pid);
+    if (!handle.valid() || it == gChildren.end() || it->second.handles == 0) return -1;
+    reapOneLocked(it->first, it->second);
+    if (it->second.ended || it->second.pidfd < 0) return -1;
+    return fcntl(it->second.pidfd, F_DUPFD_CLOEXEC, 0);
+}
+
 void CloseHandle(ProcessHandle& handle) {
     std::lock_guard<std::mutex> lock(gMutex);
     auto it = gChildren.find(handle.pid);

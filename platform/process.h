@@ -132,6 +132,10 @@ bool waitForExit(const ProcessHandle& handle, std::uint32_t maxMs);
 
 void CloseHandle(ProcessHandle& handle);
 
+// A new descriptor (the caller closes it) that becomes readable when the process ends,
+// for an event loop to wait on; -1 when the system gives none or the process has ended.
+int processDescriptor(const ProcessHandle& handle);
+
 // Collects the exit codes of started programs that have ended, so none lingers as a
 // zombie. Every call above does this too; a long-running program may call it now
 // and then.

@@ -126,6 +126,14 @@ bool waitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs, std::
     return Runtime::get().waitUntil(done, timeoutMs, pollMs);
 }
 
+DescriptorWatch::DescriptorWatch(int fd, std::function<void()> onReady) : fd_(fd), onReady_(std::move(onReady)) {
+    if (fd_ >= 0) detail::Runtime::get().addDescriptor(this);
+}
+
+DescriptorWatch::~DescriptorWatch() {
+    if (fd_ >= 0) detail::Runtime::get().removeDescriptor(this);
+}
+
 void WaitReal(std::uint32_t milliseconds) {
     Runtime::get().waitUntil([] { return false; }, milliseconds, milliseconds);
 }

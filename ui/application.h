@@ -82,6 +82,30 @@ bool waitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs, std::
 // Real time passes, events run (waitUntil with nothing to wait for).
 void WaitReal(std::uint32_t milliseconds);
 
+// A descriptor the event loop waits on besides its timers and the desktop: while the
+// watch exists, every wait (idle, waitUntil, WaitReal) ends as soon as fd becomes
+// readable, and DoEvents calls onReady (when given) while fd is readable. For what
+// already has a descriptor (an inotify watch, a child's pidfd), so that nothing polls on
+// a timer. onReady must take what made fd readable, or the watch must go, else every
+// wait ends at once. The descriptor stays the caller's.
+class DescriptorWatch {
+public:
+    explicit DescriptorWatch(int fd, std::function<void()> onReady = {});
+    ~DescriptorWatch();
+    DescriptorWatch(const DescriptorWatch&) = delete;
+    DescriptorWatch& operator=(const DescriptorWatch&) = delete;
+
+    int fd() const { return fd_; }
+    // Runs onReady (from DoEvents).
+    void ready() const {
+        if (onReady_) onReady_();
+    }
+
+private:
+    int fd_;
+    std::function<void()> onReady_;
+};
+
 // Seconds since midnight (Visual Basic's Timer function; the name Timer is the control
 // class) and the date and time (Now), on the backend's clock: the virtual clock on the
 // headless backend.

@@ -68,6 +68,8 @@ public:
     virtual void idle(std::int64_t untilMs) = 0;
     // Windows' Sleep: the program does nothing for ms.
     virtual void sleep(std::uint32_t ms) = 0;
+    // The set of watched descriptors changed (Runtime::waitDescriptors()).
+    virtual void descriptorsChanged() {}
     // Real time passes, at most ms; returns early when input arrives.
     virtual void waitReal(std::uint32_t ms) = 0;
 

@@ -690,6 +690,13 @@ void HeadlessDesktop::idle(std::int64_t untilMs) {
         }
         return;
     }
+    // Unattended, nothing but a timer, a watched descriptor or the session's end can
+    // change anything: the wait lasts until then. A script's actions are looked at again
+    // now and then, a waited-for file often.
+    if (!head) {
+        realSleep(target < 0 ? -1 : std::max<std::int64_t>(0, target - clock_));
+        return;
+    }
     std::int64_t wait = target < 0 ? 100 : std::max<std::int64_t>(0, target - clock_);
     if (realWait) wait = std::min<std::int64_t>(wait, 20);
     realSleep(std::min<std::int64_t>(wait, 100));
@@ -697,10 +704,11 @@ void HeadlessDesktop::idle(std::int64_t untilMs) {
 
 void HeadlessDesktop::realSleep(std::int64_t ms) {
     auto t0 = std::chrono::steady_clock::now();
-    int fd = Runtime::wakeFd();
-    if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(ms));
+    // The session's end and every watched descriptor end the wait.
+    std::vector<pollfd> fds;
+    for (int fd : Runtime::get().waitDescriptors()) fds.push_back({fd, POLLIN, 0});
+    if (!fds.empty() || ms < 0) {
+        ::poll(fds.data(), fds.size(), static_cast<int>(std::min<std::int64_t>(ms, INT32_MAX)));
     } else if (ms > 0) {
         ::usleep(static_cast<useconds_t>(ms * 1000));
     }

@@ -1,6 +1,7 @@
 #include "ui/runtime.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,10 +91,41 @@ void Runtime::forget(const void* target) {
         queue_.end());
 }
 
+void Runtime::addDescriptor(DescriptorWatch* w) {
+    descriptors.push_back(w);
+    backend().descriptorsChanged();
+}
+
+void Runtime::removeDescriptor(DescriptorWatch* w) {
+    descriptors.erase(std::remove(descriptors.begin(), descriptors.end(), w), descriptors.end());
+    if (attached()) backend().descriptorsChanged();
+}
+
+std::vector<int> Runtime::waitDescriptors() const {
+    std::vector<int> fds;
+    if (wakeFd() >= 0) fds.push_back(wakeFd());
+    for (DescriptorWatch* w : descriptors) fds.push_back(w->fd());
+    return fds;
+}
+
 void Runtime::doEvents() {
     Backend& b = backend();
     b.poll();
     if (sessionEndRequested()) endSession();
+    if (!descriptors.empty()) {
+        std::vector<pollfd> ready;
+        for (DescriptorWatch* w : descriptors) ready.push_back({w->fd(), POLLIN, 0});
+        if (::poll(ready.data(), ready.size(), 0) > 0) {
+            std::vector<DescriptorWatch*> copy = descriptors;
+            for (std::size_t i = 0; i < copy.size(); ++i) {
+                // A handler before this one may have removed it.
+                if (!ready[i].revents ||
+                    std::find(descriptors.begin(), descriptors.end(), copy[i]) == descriptors.end())
+                    continue;
+                copy[i]->ready();
+            }
+        }
+    }
     // Only what was queued before this call runs now, so a handler that queues more
     // cannot keep one DoEvents busy forever.
     for (std::size_t n = queue_.size(); n > 0 && !queue_.empty(); --n) {

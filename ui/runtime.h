@@ -13,6 +13,7 @@
 
 namespace ui {
 class TrayIcon;
+class DescriptorWatch;
 }
 
 namespace ui::detail {
@@ -34,6 +35,7 @@ public:
     std::vector<Form*> forms;
     std::vector<Timer*> timers;
     std::vector<TrayIcon*> trays;
+    std::vector<DescriptorWatch*> descriptors;
     std::vector<Form*> modalStack;
     int openModalUi = 0;  // message boxes, dialogs and pop-ups that wait for the user
     // The window style the program was started with (Visual Basic's Shell styles); the
@@ -47,8 +49,14 @@ public:
     void forget(const void* target);
     bool queueEmpty() const { return queue_.empty(); }
 
-    // DoEvents: input, queued calls (those present now), due timers, the session's end.
+    // DoEvents: input, queued calls (those present now), watched descriptors that are
+    // readable, due timers, the session's end.
     void doEvents();
+    void addDescriptor(DescriptorWatch* w);
+    void removeDescriptor(DescriptorWatch* w);
+    // The watched descriptors and the session-end descriptor: what a backend's wait
+    // must wake on.
+    std::vector<int> waitDescriptors() const;
     // Runs events until done() (true) or nothing is left to wait for (false).
     bool loop(const std::function<bool()>& done);
     bool somethingToWaitFor();

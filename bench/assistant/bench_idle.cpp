@@ -74,8 +74,11 @@ int main(int argc, char** argv) {
         {"a link to /dev/zero as the job file", false, [&] { fs::create_symlink("/dev/zero", job); }},
         {"another user's job file", true,
          [&] {
-             std::ofstream(job) << "%!PS-Adobe-3.0\n%%Title: (Secret Memo)\n%%For: (nobody)\nshowpage\n";
-             if (::chown(job.c_str(), 65534, 65534) != 0) std::perror("chown");
+             // Given away before it takes the job's name, as the port does.
+             fs::path made = world.jobs / ".made";
+             std::ofstream(made) << "%!PS-Adobe-3.0\n%%Title: (Secret Memo)\n%%For: (nobody)\nshowpage\n";
+             if (::chown(made.c_str(), 65534, 65534) != 0) std::perror("chown");
+             fs::rename(made, job);
          }},
     };
     for (auto& s : strangers) {

@@ -42,6 +42,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "ui/application.h"
 #include "ui/backend.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
@@ -185,6 +186,7 @@ public:
     void idle(std::int64_t untilMs) override;
     void sleep(std::uint32_t ms) override;
     void waitReal(std::uint32_t ms) override;
+    void descriptorsChanged() override;
 
     void formShown(Form& f) override;
     void formHidden(Form& f) override;
@@ -250,6 +252,9 @@ private:
     bool trayWarned_ = false;
     QTimer wake_;
     std::unique_ptr<QSocketNotifier> signals_;
+    // The runtime's watched descriptors: a notifier only wakes Qt's wait; the runtime's
+    // DoEvents then reads what arrived.
+    std::map<int, std::unique_ptr<QSocketNotifier>> watched_;
     std::unordered_map<QObject*, Control*> controls_;
     std::map<const void*, std::pair<Picture, QPixmap>> pixmaps_;
     std::vector<Form*> snapshotForms_;  // shown forms whose snapshot is out of date
@@ -348,6 +353,7 @@ void QtBackend::poll() {
 }
 
 void QtBackend::waitFor(std::int64_t ms, QEventLoop::ProcessEventsFlags flags) {
+    for (auto& [fd, n] : watched_) n->setEnabled(true);
     if (ms >= 0) wake_.start(static_cast<int>(std::min<std::int64_t>(ms, 24 * 3600 * 1000)));
     QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
     wake_.stop();
@@ -361,6 +367,24 @@ void QtBackend::idle(std::int64_t untilMs) {
 void QtBackend::waitReal(std::uint32_t ms) {
     snapshotPending();
     waitFor(ms, QEventLoop::AllEvents);
+}
+
+void QtBackend::descriptorsChanged() {
+    std::map<int, std::unique_ptr<QSocketNotifier>> next;
+    for (const DescriptorWatch* w : Runtime::get().descriptors) {
+        auto it = watched_.find(w->fd());
+        if (it != watched_.end()) {
+            next[w->fd()] = std::move(it->second);
+            continue;
+        }
+        auto n = std::make_unique<QSocketNotifier>(w->fd(), QSocketNotifier::Read);
+        // Level-triggered: once it has woken a wait it stays quiet until the next wait,
+        // so that Qt does not spin on a descriptor the runtime has not read yet.
+        QSocketNotifier* raw = n.get();
+        QObject::connect(raw, &QSocketNotifier::activated, this, [raw] { raw->setEnabled(false); });
+        next[w->fd()] = std::move(n);
+    }
+    watched_ = std::move(next);
 }
 
 void QtBackend::sleep(std::uint32_t ms) {
