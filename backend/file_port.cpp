@@ -1,18 +1,22 @@
 #include "backend/file_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
-#include <dirent.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -235,6 +239,65 @@ void sleepMilliseconds(int ms) {
     }
 }
 
+// The earlier job's hand-over to the assistant (its rename away from the port's name),
+// seen at once through inotify on the open folder; where inotify cannot be had, the
+// wait is a plain pause.
+class PortWatch {
+public:
+    PortWatch(int folderFd, const std::string& portName) : name_(portName) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ < 0) return;
+        // The folder as it is open here, not by its path, which may have changed meanwhile.
+        std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+        if (inotify_add_watch(fd_, self.c_str(), IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~PortWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    PortWatch(const PortWatch&) = delete;
+    PortWatch& operator=(const PortWatch&) = delete;
+
+    // Returns when the port's file went, at the deadline, or after a pause of pauseMs
+    // (without inotify; with it, at the latest after a second, in case an event was lost).
+    void wait(std::chrono::steady_clock::time_point deadline, int pauseMs) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0) return;
+        if (fd_ < 0) {
+            sleepMilliseconds(static_cast<int>(std::min<long long>(left, pauseMs)));
+            return;
+        }
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min<long long>(left, 1000));
+        for (;;) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                          .count();
+            if (ms <= 0) return;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(ms)) <= 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            alignas(inotify_event) char buf[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+            bool gone = false;
+            for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
+                for (char* q = buf; q < buf + n;) {
+                    auto* ev = reinterpret_cast<inotify_event*>(q);
+                    if (ev->len && name_ == ev->name) gone = true;
+                    q += sizeof(inotify_event) + ev->len;
+                }
+            }
+            if (gone) return;
+        }
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+};
+
 using Clock = std::chrono::steady_clock;
 
 // CUPS counts a plain retry against JobRetryLimit and aborts the job at the limit;
@@ -445,6 +508,7 @@ int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
     deadline = Clock::now() + limit;
     bool useLink = false;
     bool waited = false;
+    PortWatch portTaken(folder.get(), port.name);
     for (;;) {
         HandOver r = tryHandOver(folder.get(), temp, port.name, useLink);
         if (r == HandOver::kDone) break;
@@ -463,7 +527,7 @@ int deliverJob(const Job& job, const PortFile& port, const WaitPolicy& wait) {
                                  " seconds (is the Morvane assistant running?); the job will be retried");
                 return kRetryCurrent;
             }
-            sleepMilliseconds(wait.pollMilliseconds);
+            portTaken.wait(deadline, wait.pollMilliseconds);
             continue;
         }
         if (waited) say("STATE", std::string("-") + kBusyReason);
