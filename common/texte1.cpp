@@ -530,6 +530,24 @@ void FillMessageTable() {
         "Removing the settings, the file types and the desktop entries",
         "Rimozione delle impostazioni, dei tipi di file e delle voci del desktop",
         "Instellingen, bestandstypen en bureaubladitems verwijderen");
+
+    // The converter: why no PDF came out, when Ghostscript itself is not to blame.
+    set(152, "Kein PDF erstellt: Der Datenträger ist voll. Bitte schaffen Sie Platz und versuchen Sie es erneut: ",
+        "No PDF created: the disk is full. Please free some space and try again: ",
+        "Nessun PDF creato: il disco è pieno. Liberare spazio e riprovare: ",
+        "Geen PDF gemaakt: de schijf is vol. Maak ruimte vrij en probeer het opnieuw: ");
+    set(153, "Kein PDF erstellt: Die Datei ist weder PostScript noch PDF: ",
+        "No PDF created: the file is neither PostScript nor PDF: ",
+        "Nessun PDF creato: il file non è né PostScript né PDF: ",
+        "Geen PDF gemaakt: het bestand is geen PostScript en geen PDF: ");
+    set(154, "Kein PDF erstellt: Die Datei ist leer, abgeschnitten oder enthält keine Seite: ",
+        "No PDF created: the file is empty, cut off or holds no page: ",
+        "Nessun PDF creato: il file è vuoto, troncato o non contiene pagine: ",
+        "Geen PDF gemaakt: het bestand is leeg, afgebroken of bevat geen pagina: ");
+    set(155, "Kein PDF erstellt: In diesen Ordner kann das PDF nicht geschrieben werden: ",
+        "No PDF created: the PDF cannot be written into this folder: ",
+        "Nessun PDF creato: non è possibile scrivere il PDF in questa cartella: ",
+        "Geen PDF gemaakt: het PDF kan niet in deze map worden geschreven: ");
 }
 
 void SetManualLetter() {

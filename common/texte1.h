@@ -12,7 +12,7 @@
 namespace Texte1 {
 
 inline constexpr int kFirstMessage = 1;
-inline constexpr int kLastMessage = 151;
+inline constexpr int kLastMessage = 155;
 inline constexpr int kRows = kLastMessage + 2;  // rows 0 and kLastMessage + 1 stay empty
 inline constexpr int kLanguages = 5;  // languages 0 .. 4; column 0 stays empty
 

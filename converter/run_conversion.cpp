@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 #include "common/settings_layout.h"
@@ -30,24 +31,54 @@ bool inputExists(const std::string& path) {
     return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
-// A failed run leaves no half-written PDF behind. Only a run that started touched the
-// file; when Ghostscript never ran, whatever has that name is not ours.
-[[noreturn]] void failNoPdf(int ghostscriptExitCode) {
-    if (ghostscriptExitCode != -1) {
-        std::error_code ec;
-        fs::remove(state.outputFile, ec);
+// What the user is told when no PDF came out: message 7 only when Ghostscript itself
+// failed; the other causes name what went wrong and where.
+std::string failureText(const ConvertResult& r, const std::string& input) {
+    using Texte1::msg;
+    switch (r.outcome) {
+        case ConvertOutcome::DiskFull:
+            return msg(152) + r.folder;
+        case ConvertOutcome::NotPostScript:
+            return msg(153) + input;
+        case ConvertOutcome::NoPage:
+        case ConvertOutcome::CutOff:
+            return msg(154) + input;
+        case ConvertOutcome::CannotWrite:
+            return msg(155) + r.folder + " (" + std::strerror(r.error) + ")";
+        default:
+            return msg(7);
     }
+}
+
+const char* failureLog(ConvertOutcome outcome) {
+    switch (outcome) {
+        case ConvertOutcome::DiskFull:
+            return "023 Grund: Datenträger voll";
+        case ConvertOutcome::NotPostScript:
+            return "023 Grund: Input ist weder PostScript noch PDF";
+        case ConvertOutcome::NoPage:
+            return "023 Grund: Input ist leer oder erzeugt keine Seite";
+        case ConvertOutcome::CutOff:
+            return "023 Grund: Input ist abgeschnitten";
+        case ConvertOutcome::CannotWrite:
+            return "023 Grund: PDF kann im Ordner nicht geschrieben werden";
+        case ConvertOutcome::NotStarted:
+            return "023 Grund: gswin32c startet nicht";
+        default:
+            return "023 Grund: gswin32c meldet einen Fehler";
+    }
+}
+
+// The run removed its own unfinished file; a file under the PDF's name is never
+// touched, since it is not this run's.
+[[noreturn]] void failNoPdf(const ConvertResult& r, const std::string& input = "") {
     Log("023 Fehler: Kein PDF erstellt.");
-    ui::MsgBox(Texte1::msg(7), ui::vbExclamation, Texte1::msg(5));
+    Log(failureLog(r.outcome));
+    ui::MsgBox(failureText(r, input), ui::vbExclamation, Texte1::msg(5));
     QuitWithCode(kExitNoPdf);
 }
 
 }  // namespace
-
-bool PdfWasMade(int ghostscriptExitCode, const std::string& path) {
-    std::error_code ec;
-    return ghostscriptExitCode == 0 && fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
-}
 
 void RunConversion() {
     using Texte1::msg;
@@ -67,16 +98,21 @@ void RunConversion() {
             EndProgram();
         }
         state.outputFile = q.output;
-        ConvertFile(q.input, q.output);
+        ConvertResult r = ConvertFile(q.input, q.output);
+        if (!r.made()) Log(failureLog(r.outcome));
         EndProgram();
     }
 
     if (isMergeForm(c, true)) {
         MergeNames m = MergeFormNames(c);
         state.outputFile = m.output;
-        if (!m.ok) failNoPdf(-1);
-        int code = ConvertFile(m.inputList, m.output);
-        if (!PdfWasMade(code, state.outputFile)) failNoPdf(code);
+        if (!m.ok) {
+            ConvertResult nothing;
+            nothing.outcome = ConvertOutcome::NotStarted;
+            failNoPdf(nothing);
+        }
+        ConvertResult r = ConvertFile(m.inputList, m.output);
+        if (!r.made()) failNoPdf(r);
         Finish();
         return;
     }
@@ -94,8 +130,16 @@ void RunConversion() {
         Log("021 InputFile war nicht vorhanden!");
         QuitWithCode(kExitInputMissing);
     }
-    int code = ConvertFile(input, state.outputFile);
-    if (!PdfWasMade(code, state.outputFile)) failNoPdf(code);
+    Placement placement;
+    placement.replace = state.NotKillPDF != "true";
+    placement.keep = input;
+    ConvertResult r = ConvertFile(input, state.outputFile, placement);
+    if (!r.made()) failNoPdf(r, input);
+    if (r.pdf != state.outputFile) {
+        // Taken meanwhile (by another conversion), or the input's own name.
+        state.outputFile = r.pdf;
+        Log("020 Outputfile = " + state.outputFile);
+    }
     if (lower(state.DelPs) == "true") {
         Log("024 Lösche Inputfile");
         std::error_code ec;

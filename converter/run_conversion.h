@@ -11,11 +11,6 @@ namespace Morvane1 {
 // other path ends the program (ProgramEnd) with exit code 0, 1 or 2.
 void RunConversion();
 
-// A run made a PDF only when Ghostscript ended with exit code 0 and left a file of
-// that name that is not empty: Ghostscript leaves a partial or empty file behind
-// when it fails.
-bool PdfWasMade(int ghostscriptExitCode, const std::string& path);
-
 // After a successful run: the output window, opening the PDF, or the 30-second wait
 // with the finished text.
 void Finish();

@@ -14,6 +14,9 @@
 
 namespace convtest {
 
+// What the stand-in Ghostscript below writes: a file that ends as a PDF ends.
+inline const std::string kFakePdf = "%PDF-1.4 fake\nstartxref\n0\n%%EOF\n";
+
 class ConverterEnv {
 public:
     explicit ConverterEnv(int language = 2) {
@@ -56,6 +59,8 @@ public:
     // A stand-in Ghostscript: writes a small PDF to its -sOutputFile#, or, by
     // FAKE_GS_MODE, an empty file ("empty"), a partial one and exit 1 ("partial"),
     // nothing and exit 1 ("fail"). Its arguments go to args.txt beside it, one a line.
+    // With FAKE_GS_PAGES set, it reports that many pages made, as the header does; with
+    // FAKE_GS_TAKE, another program writes that file while it runs.
     // Returns the path as the registry names it.
     std::string installFakeGhostscript() {
         std::filesystem::path dir = env.root() / "fake-gs/bin";
@@ -63,10 +68,12 @@ public:
             dir / "gswin32c",
             "#!/bin/sh\n"
             "out=\n"
-            "for a in \"$@\"; do case \"$a\" in -sOutputFile#*) out=\"${a#-sOutputFile#}\";; esac; done\n"
+            "for a in \"$@\"; do case \"$a\" in -sOutputFile#*) out=\"${a#-sOutputFile#}\";;\n"
+            "  --permit-file-write=*) [ -n \"$FAKE_GS_PAGES\" ] && echo \"$FAKE_GS_PAGES\" > \"${a#*=}\";; esac; done\n"
             "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n"
+            "[ -n \"$FAKE_GS_TAKE\" ] && printf other > \"$FAKE_GS_TAKE\"\n"
             "case \"${FAKE_GS_MODE:-ok}\" in\n"
-            "  ok) printf '%%PDF-1.4 fake\\n' > \"$out\"; exit 0;;\n"
+            "  ok) printf '%%PDF-1.4 fake\\nstartxref\\n0\\n%%%%EOF\\n' > \"$out\"; exit 0;;\n"
             "  empty) : > \"$out\"; exit 0;;\n"
             "  partial) printf '%%PDF' > \"$out\"; exit 1;;\n"
             "  *) exit 1;;\n"

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <set>
 
 #include "common/registery1.h"
 #include "temp_env.h"
@@ -217,4 +221,171 @@ TEST(ConverterE2E, MailFromTheOutputWindowKeepsTheAttachment) {
     if (decoded.rfind("file://", 0) == 0) decoded = decoded.substr(7);
     EXPECT_EQ(pages(decoded), 1) << decoded;
     EXPECT_NE(text(decoded).find("hello"), std::string::npos);
+}
+
+namespace {
+
+// A DSC document of n pages ("Page 1" ...), as applications and CUPS write them.
+std::string dsc(int n, const std::string& after = "") {
+    std::string ps = "%!PS-Adobe-3.0\n%%Pages: " + std::to_string(n) + "\n%%EndComments\n";
+    for (int i = 1; i <= n; ++i)
+        ps += "%%Page: " + std::to_string(i) + " " + std::to_string(i) +
+              "\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (Page " + std::to_string(i) +
+              ") show showpage\n";
+    return ps + "%%EOF\n" + after;
+}
+
+// A PDF whose page tree is empty.
+const char* kPdfWithoutPages =
+    "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\n"
+    "endobj\ntrailer\n<< /Root 1 0 R /Size 3 >>\n%%EOF\n";
+
+std::map<std::string, std::string> folderContents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = testsupport::readFile(e.path());
+    return files;
+}
+
+}  // namespace
+
+// Bad and awkward inputs: no run overwrites or deletes a file that is not its own, a
+// PDF appears only complete, and a run without a usable PDF ends with 2, keeps its
+// input and says why. "after" lists every file of the folder afterwards: its content,
+// "=" as before, or "pdf:N" for a PDF of N pages.
+TEST(ConverterE2E, BadInputCorpus) {
+    const std::string page = dsc(1);
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> before;
+        std::string input;       // as given on the command line, from inside the folder
+        const char* notKillPdf;  // "Don't overwrite"
+        int exitCode;
+        const char* says;  // part of the message box ("" none)
+        std::map<std::string, std::string> after;
+    } rows[] = {
+        {"dashIsNoSwitch", {{"-x.ps", page}}, "-x.ps", "true", 0, "", {{"-x.pdf", "pdf:1"}}},
+        {"atIsNoArgumentFile", {{"@x.ps", page}}, "@x.ps", "true", 0, "", {{"@x.pdf", "pdf:1"}}},
+        {"outputNameIsTheInput", {{"doc.ps.pdf", page}}, "doc.ps.pdf", "false", 0, "",
+         {{"doc.ps(1).pdf", "pdf:1"}}},
+        {"percentD", {{"a%d.ps", page}, {"a1.pdf", "old"}}, "a%d.ps", "true", 0, "",
+         {{"a%d.pdf", "pdf:1"}, {"a1.pdf", "="}}},
+        {"doublePercent", {{"50%%.ps", page}, {"50%.pdf", "old"}}, "50%%.ps", "false", 0, "",
+         {{"50%%.pdf", "pdf:1"}, {"50%.pdf", "="}}},
+        {"percentAtTheEnd", {{"100%.ps", page}}, "100%.ps", "true", 0, "", {{"100%.pdf", "pdf:1"}}},
+        {"notUtf8", {{"M\xfcller.ps", page}, {"Mller.pdf", "old"}}, "M\xfcller.ps", "false", 0, "",
+         {{"M\xfcller.pdf", "pdf:1"}, {"Mller.pdf", "="}}},
+        {"empty", {{"empty.ps", ""}}, "empty.ps", "true", 2, "empty, cut off or holds no page",
+         {{"empty.ps", "="}}},
+        {"cutInsideAPage", {{"cut.ps", dsc(3).substr(0, dsc(3).find("(Page 2") + 4)}}, "cut.ps", "true", 2, "",
+         {{"cut.ps", "="}}},
+        {"cutBetweenPages", {{"cut.ps", dsc(3).substr(0, dsc(3).find("%%Page: 2"))}}, "cut.ps", "true", 2,
+         "empty, cut off or holds no page", {{"cut.ps", "="}}},
+        {"trailerCountMissing",
+         {{"cut.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n%%EndComments\n" +
+                         dsc(2).substr(dsc(2).find("%%Page: 1"), dsc(2).find("%%Page: 2") - dsc(2).find("%%Page: 1"))}},
+         "cut.ps", "true", 2, "empty, cut off or holds no page", {{"cut.ps", "="}}},
+        {"notPostScript", {{"notes.txt", "just some words\n"}}, "notes.txt", "true", 2,
+         "neither PostScript nor PDF", {{"notes.txt", "="}}},
+        {"pdfWithoutPages", {{"none.pdf.ps", kPdfWithoutPages}}, "none.pdf.ps", "true", 2,
+         "empty, cut off or holds no page", {{"none.pdf.ps", "="}}},
+        {"junkAfterTheLastPage", {{"junk.ps", dsc(2, "junk after the end\n")}}, "junk.ps", "true", 0, "",
+         {{"junk.pdf", "pdf:2"}}},
+        {"errorBeforeTheLastPage",
+         {{"bad.ps", dsc(2).insert(dsc(2).find("%%Page: 2"), "nosuchoperator\n")}}, "bad.ps", "true", 2,
+         "Please remove GhostScript", {{"bad.ps", "="}}},
+    };
+    for (auto& r : rows) {
+        World w;
+        fs::path dir = w.env.root() / "jobs";
+        fs::create_directories(dir);
+        for (auto& [name, text] : r.before) testsupport::writeFile(dir / name, text);
+        // A first start writes the settings; then the row's choice.
+        EXPECT_EQ(w.morvane({"config"}), 0);
+        Registery1::WriteRegString("HKCU", "software\\quarn\\morvane", "NotKillPDF", r.notKillPdf);
+        std::string out;
+        int code = testsupport::runCommand(
+            "cd " + quote(dir.string()) + " && " + quote((testsupport::binDir() / "morvane").string()) + " " +
+                quote(r.input) + " /a 2>&1",
+            &out);
+        EXPECT_EQ(code, r.exitCode) << r.name << "\n" << out;
+        if (*r.says) EXPECT_NE(out.find(r.says), std::string::npos) << r.name << "\n" << out;
+        if (r.exitCode != 0) EXPECT_EQ(out.find("reinstall") == std::string::npos, std::string(r.says).find("GhostScript") == std::string::npos) << r.name << "\n" << out;
+        std::map<std::string, std::string> files = folderContents(dir);
+        std::set<std::string> names;
+        for (auto& [name, text] : files) names.insert(name);
+        std::set<std::string> expectedNames;
+        for (auto& [name, what] : r.after) expectedNames.insert(name);
+        EXPECT_EQ(names, expectedNames) << r.name;
+        for (auto& [name, what] : r.after) {
+            if (!files.count(name)) continue;
+            if (what == "=")
+                EXPECT_EQ(files[name], r.before.at(name)) << r.name << ": " << name;
+            else if (what.rfind("pdf:", 0) == 0)
+                EXPECT_EQ(pages(dir / name), std::stoi(what.substr(4))) << r.name << ": " << name;
+            else
+                EXPECT_EQ(files[name], what) << r.name << ": " << name;
+        }
+    }
+}
+
+// Five conversions at once whose PDFs share one name: each input gives its own PDF,
+// all pages there, nothing lost, whatever the order in which they finish.
+TEST(ConverterE2E, ConcurrentConversionsClaimTheirOwnNames) {
+    World w;
+    EXPECT_EQ(w.morvane({"config"}), 0);
+    const std::vector<std::string> inputs = {"r.ps", "r.PS", "r.Ps", "r.pS", "r.ps.ps"};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        std::vector<std::string> texts;
+        for (size_t p = 0; p <= i; ++p) texts.push_back("input" + std::to_string(i) + "page" + std::to_string(p));
+        w.ps(inputs[i], texts);
+    }
+    std::string cmd;
+    for (auto& in : inputs)
+        cmd += quote((testsupport::binDir() / "morvane").string()) + " " + quote((w.dir / in).string()) +
+               " /a > /dev/null 2>&1 & ";
+    EXPECT_EQ(testsupport::runCommand(cmd + "wait"), 0);
+    // r.ps.ps gives r.ps.pdf; the other four share r.pdf and are numbered.
+    std::set<std::string> seen;
+    for (const char* pdf : {"r.pdf", "r(1).pdf", "r(2).pdf", "r(3).pdf", "r.ps.pdf"}) {
+        ASSERT_TRUE(fs::exists(w.dir / pdf)) << pdf;
+        std::string t = text(w.dir / pdf);
+        size_t at = t.find("input");
+        ASSERT_NE(at, std::string::npos) << pdf;
+        std::string which = t.substr(at, 6);
+        EXPECT_TRUE(seen.insert(which).second) << pdf << " repeats " << which;
+        EXPECT_EQ(pages(w.dir / pdf), which[5] - '0' + 1) << pdf;
+    }
+    // The inputs went, each after its own PDF was complete; nothing hidden is left.
+    EXPECT_EQ(countFiles(w.dir), 5u);
+}
+
+// A full disk is said as such, and the input stays.
+TEST(ConverterE2E, FullDiskIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    World w;
+    EXPECT_EQ(w.morvane({"config"}), 0);
+    fs::path small = w.env.root() / "small";
+    fs::create_directories(small);
+    if (testsupport::runCommand("mount -t tmpfs -o size=128k tmpfs " + quote(small.string()) + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    // Noise hardly compresses: the PDF needs far more than the 128 KB there are.
+    std::string ps = "%!PS-Adobe-3.0\n%%Pages: 20\n%%EndComments\n/seed 1 def\n"
+                     "/rnd { /seed seed 1103515245 mul 12345 add 2147483647 and def seed -16 bitshift 255 and } def\n"
+                     "/row 750 string def\n";
+    for (int p = 0; p < 20; ++p)
+        ps += "gsave 72 72 translate 500 500 scale 250 250 8 [250 0 0 250 0 0]\n"
+              "{ 0 1 749 { row exch rnd put } for row } false 3 colorimage grestore showpage\n";
+    ps += "%%EOF\n";
+    testsupport::writeFile(small / "big.ps", ps);
+    std::string out;
+    int code = testsupport::runCommand(
+        quote((testsupport::binDir() / "morvane").string()) + " " + quote((small / "big.ps").string()) + " /a 2>&1",
+        &out);
+    std::set<std::string> left;
+    for (auto& e : fs::directory_iterator(small)) left.insert(e.path().filename().string());
+    testsupport::runCommand("umount " + quote(small.string()));
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(out.find("the disk is full"), std::string::npos) << out;
+    EXPECT_EQ(out.find("reinstall"), std::string::npos) << out;
+    EXPECT_EQ(left, std::set<std::string>{"big.ps"});
 }

@@ -210,11 +210,17 @@ TEST(ConvertFile, ThreeHundredDpiSetsTheImageResolution) {
     state = defaults((c.env.root() / "none/gswin32c.exe").string());
     state.debugOn = true;
     state.PdfFontRes = "300";
-    EXPECT_EQ(ConvertFile("/in/a.ps", "/in/a.pdf"), -1);
+    fs::path dir = c.env.root() / "in";
+    testsupport::writeFile(dir / "a.ps", "%!PS\n");
+    ConvertResult r = ConvertFile((dir / "a.ps").string(), (dir / "a.pdf").string());
+    EXPECT_EQ(r.exitCode, -1);
+    EXPECT_EQ(r.outcome, ConvertOutcome::NotStarted);
     EXPECT_EQ(state.PdfImageRes, "300");
     EXPECT_NE(c.log().find(" -r300 -dGreyImageResolution=300 -dColorImageResolution=300"), std::string::npos);
-    // The header is gone again even when Ghostscript could not start.
+    // The header, the run's own folder and its hidden PDF are gone again even when
+    // Ghostscript could not start.
     EXPECT_TRUE(fs::is_empty(c.env.tmpDir()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST(CollectionReads, OnlyTheAssistantsRunLines) {

@@ -132,7 +132,7 @@ TEST(OutputWindow, FilingAway) {
         EXPECT_EQ(o.run(o.expand(r.script)), 0) << r.name;
         EXPECT_EQ(o.p.desk->actionsLeft(), 0u) << r.name;
         fs::path after = o.expand(r.pdfAfter);
-        EXPECT_EQ(testsupport::readFile(after), "%PDF-1.4 fake\n") << r.name;
+        EXPECT_EQ(testsupport::readFile(after), convtest::kFakePdf) << r.name;
         if (after != o.pdf) {
             EXPECT_FALSE(fs::exists(o.pdf)) << r.name;
         }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "converter/run_conversion.h"
@@ -59,12 +61,61 @@ TEST(RealGhostscript, FreshUserConvertsAFileWithBlanks) {
     std::string log = c.log();
     EXPECT_NE(log.find("030 Starte Umwandlung...\r\n031 Befehlszeile:\r\nGswin32c -q -dSAFER"),
               std::string::npos);
-    EXPECT_NE(log.find(" -sOutputFile#\"" + pdf.string() + "\" - c .setpdfwrite - f \"" + input.string() +
-                       "\"\r\n031 gswin32c ist fertig...\r\n"),
+    // Ghostscript writes a hidden file beside the PDF, which gets the name at the end.
+    EXPECT_NE(log.find(" -sOutputFile#\"" + (c.env.root() / "My Documents/.~morvane-").string()), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(".pdf\" - c .setpdfwrite - f \"" + input.string() + "\"\r\n031 gswin32c ist fertig...\r\n"),
               std::string::npos)
         << log;
     // The title header is gone.
     EXPECT_TRUE(fs::is_empty(c.env.tmpDir()));
+}
+
+// Read permits go only to the jobs the user's own assistant collected: beside the
+// collection, with its owner. A secret that only root may read stays unread when root
+// converts a collection that someone else wrote or that points elsewhere.
+// Titles and authors beyond ASCII reach the PDF as text strings (UTF-16BE), which
+// readers show as written; ASCII ones stay as they were, and an input's own ASCII
+// title still comes first.
+TEST(RealGhostscript, DocumentInfoAsPdfTextStrings) {
+    struct Row {
+        const char* name;
+        std::string file;     // in "docs/"
+        std::string ownTitle; // the input's own %%Title ("" none)
+        const char* psFor;
+        std::string title, author;  // as pdfinfo shows them ("" not looked at)
+        const char* rawTitle;       // how the PDF spells it
+    } rows[] = {
+        {"ascii", "Brief.ps", "", "Anna Berg", "Brief", "Anna Berg", "/Title(Brief)"},
+        {"umlauts", "Angebot [M\xc3\xbcller] 2026.ps", "", "J\xc3\xb6rg M\xc3\xbcller",
+         "Angebot [M\xc3\xbcller] 2026", "J\xc3\xb6rg M\xc3\xbcller", "/Title(\\376\\377"},
+        {"beyondTheBmp", "Notes \xf0\x9f\x93\x9d.ps", "", "Anna", "Notes \xf0\x9f\x93\x9d", "Anna",
+         "/Title(\\376\\377"},
+        {"latin1FileName", "M\xfcller.ps", "", "Anna", "M\xc3\xbcller", "Anna", "/Title(\\376\\377"},
+        {"ownAsciiTitleFirst", "Brief.ps", "Quarterly", "Anna", "Quarterly", "", "/Title(Quarterly)"},
+    };
+    for (auto& r : rows) {
+        ConverterEnv c;
+        c.useRealGhostscript();
+        fs::path bridge = testsupport::binDir() / "gswin32c";
+        c.defaultSettings((bridge.parent_path() / "gswin32c.exe").string());
+        c.setReg("PsFor", r.psFor);
+        c.setReg("OutputDisable", "0");
+        fs::path input = c.env.root() / "docs" / r.file;
+        std::string ps = pages(1);
+        if (!r.ownTitle.empty()) ps.insert(ps.find('\n') + 1, "%%Title: " + r.ownTitle + "\n%%EndComments\n");
+        testsupport::writeFile(input, ps);
+        ui::HeadlessDesktop::Options quiet;
+        quiet.echoUnattended = false;
+        ui::Application app("morvane", "\"" + input.string() + "\" /a", std::make_shared<ui::HeadlessDesktop>(quiet));
+        state.commandLine = ui::Command();
+        ui::runGuarded([] { RunConversion(); });
+        std::string info = pdfinfo(state.outputFile);
+        EXPECT_NE(info.find("Title:           " + r.title + "\n"), std::string::npos) << r.name << "\n" << info;
+        if (!r.author.empty())
+            EXPECT_NE(info.find("Author:          " + r.author + "\n"), std::string::npos) << r.name << "\n" << info;
+        EXPECT_NE(testsupport::readFile(state.outputFile).find(r.rawTitle), std::string::npos) << r.name;
+    }
 }
 
 TEST(RealGhostscript, SaferRunReadsOnlyWhatACollectionRuns) {
@@ -72,41 +123,80 @@ TEST(RealGhostscript, SaferRunReadsOnlyWhatACollectionRuns) {
     c.useRealGhostscript();
     fs::path bridge = testsupport::binDir() / "gswin32c";
     c.defaultSettings((bridge.parent_path() / "gswin32c.exe").string());
+    const bool root = ::geteuid() == 0;
     // Outside the temporary folder, which Ghostscript itself may always read.
-    fs::path work = c.env.home() / "work";
-    testsupport::writeFile(work / "1.ps", pages(1));
-    testsupport::writeFile(work / "2.ps", pages(2));
-    testsupport::writeFile(c.env.home() / "secret.ps", pages(5));
+    fs::path secret = c.env.home() / "vault/secret.ps";
+    testsupport::writeFile(secret, "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto "
+                                   "(TOPSECRET) show showpage\n");
+    fs::permissions(secret.parent_path(), fs::perms::owner_all);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const unsigned nobody = 65534;
     struct Row {
         const char* name;
         const char* file;
-        std::string text;
-        int pages;  // 0: no PDF
+        // The run lines; "{d}" is the collection's folder, "{j}" the user's own job folder
+        // elsewhere (where the assistant collects), "{s}" the secret.
+        std::vector<std::string> runs;
+        const char* extra;  // more text after the run lines
+        bool link;          // {d}/3.ps is a link to the secret
+        bool strangers;     // the collection and its jobs belong to another user (root only)
+        int pages;          // 0: no PDF
     } rows[] = {
-        {"collection", "MultiDoc.ps",
-         "(" + (work / "1.ps").string() + ") run\r\n(" + (work / "2.ps").string() + ") run\r\n\r\n", 3},
-        {"otherFileMayNotRead", "Attachment.ps", "(" + (c.env.home() / "secret.ps").string() + ") run\r\n",
-         0},
-        {"collectionWithMore", "MultiDoc.ps",
-         "(" + (work / "1.ps").string() + ") run\r\n(" + (c.env.home() / "secret.ps").string() +
-             ") run showpage\r\n",
-         0},
+        {"collection", "MultiDoc.ps", {"{d}/1.ps", "{d}/2.ps"}, "", false, false, 3},
+        {"otherFileMayNotRead", "Attachment.ps", {"{s}"}, "", false, false, 0},
+        {"collectionWithMore", "MultiDoc.ps", {"{d}/1.ps", "{s}"}, "showpage\r\n", false, false, 0},
+        {"secretElsewhere", "MultiDoc.ps", {"{d}/1.ps", "{s}"}, "", false, false, 0},
+        {"linkBesideToSecret", "MultiDoc.ps", {"{d}/1.ps", "{d}/3.ps"}, "", true, false, 0},
+        {"anotherUsersCollection", "MultiDoc.ps", {"{d}/1.ps", "{d}/2.ps"}, "", false, true, 0},
+        {"jobsInTheUsersOwnFolder", "MultiDoc.ps", {"{j}/1.ps", "{j}/2.ps"}, "", false, false, 3},
+        {"jobsInAFolderOthersMayWrite", "MultiDoc.ps", {"{w}/1.ps", "{w}/2.ps"}, "", false, false, 0},
     };
     for (auto& r : rows) {
+        if (r.strangers && !root) continue;
         fs::path out = c.env.home() / "out" / r.name;
         fs::create_directories(out);
-        testsupport::writeFile(out / r.file, r.text);
+        fs::path jobs = c.env.home() / "jobs" / r.name, shared = c.env.home() / "shared" / r.name;
+        for (const fs::path& f : {out, jobs, shared}) {
+            fs::create_directories(f);
+            testsupport::writeFile(f / "1.ps", pages(1));
+            testsupport::writeFile(f / "2.ps", pages(2));
+        }
+        fs::permissions(jobs, fs::perms::owner_all);
+        fs::permissions(shared, fs::perms(01777));
+        if (r.link) fs::create_symlink(secret, out / "3.ps");
+        std::string text;
+        for (std::string run : r.runs) {
+            for (size_t at; (at = run.find("{d}")) != std::string::npos;) run.replace(at, 3, out.string());
+            for (size_t at; (at = run.find("{j}")) != std::string::npos;) run.replace(at, 3, jobs.string());
+            for (size_t at; (at = run.find("{w}")) != std::string::npos;) run.replace(at, 3, shared.string());
+            for (size_t at; (at = run.find("{s}")) != std::string::npos;) run.replace(at, 3, secret.string());
+            text += "(" + run + ") run\r\n";
+        }
+        testsupport::writeFile(out / r.file, text + r.extra + "\r\n");
+        if (r.strangers)
+            for (const char* f : {"", "1.ps", "2.ps", r.file}) {
+                fs::path p = *f ? out / f : out;
+                ASSERT_EQ(::lchown(p.c_str(), nobody, nobody), 0) << p;
+            }
         fs::path pdf = out / "result.pdf";
         ui::HeadlessDesktop::Options quiet;
         quiet.echoUnattended = false;
         ui::Application app("morvane", "", std::make_shared<ui::HeadlessDesktop>(quiet));
-        int code = ConvertFile((out / r.file).string(), pdf.string());
+        ConvertResult result = ConvertFile((out / r.file).string(), pdf.string());
         if (r.pages) {
-            EXPECT_EQ(code, 0) << r.name;
+            EXPECT_EQ(result.exitCode, 0) << r.name;
             EXPECT_NE(pdfinfo(pdf).find("Pages:           " + std::to_string(r.pages)), std::string::npos)
                 << r.name;
         } else {
-            EXPECT_NE(code, 0) << r.name;
+            EXPECT_FALSE(result.made()) << r.name;
+            EXPECT_FALSE(fs::exists(pdf)) << r.name;
+        }
+        // Whatever happened, nothing of the secret reached a PDF of the folder.
+        for (auto& e : fs::directory_iterator(out)) {
+            if (e.path().extension() != ".pdf") continue;
+            std::string text;
+            testsupport::runCommand("pdftotext '" + e.path().string() + "' - 2>&1", &text);
+            EXPECT_EQ(text.find("TOPSECRET"), std::string::npos) << r.name << ": " << e.path();
         }
     }
 }

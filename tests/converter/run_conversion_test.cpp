@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "converter/ghostscript.h"
 #include "converter_env.h"
 #include "ui/application.h"
@@ -72,7 +74,7 @@ TEST(RunConversion, SingleFileCases) {
         EXPECT_EQ(run("\"" + input.string() + "\" /a"), r.exitCode) << r.name;
         if (*r.pdf) {
             EXPECT_EQ(state.outputFile, (dir / r.pdf).string()) << r.name;
-            EXPECT_EQ(testsupport::readFile(dir / r.pdf), "%PDF-1.4 fake\n") << r.name;
+            EXPECT_EQ(testsupport::readFile(dir / r.pdf), convtest::kFakePdf) << r.name;
             EXPECT_EQ(window.label1, " Finished!\r\n" + (dir / r.pdf).string() + " is finished!") << r.name;
             EXPECT_EQ(window.outputWindows, 1) << r.name;
         } else {
@@ -84,6 +86,47 @@ TEST(RunConversion, SingleFileCases) {
     }
 }
 
+// What another program does to the PDF's name while Ghostscript runs, and what the
+// run reports back: the PDF never replaces a file that appeared meanwhile under
+// "Don't overwrite", and a run that made no page leaves nothing and keeps its input.
+TEST(RunConversion, ClaimsTheNameOnlyWhenComplete) {
+    struct Row {
+        const char* name;
+        const char* notKillPdf;
+        const char* pages;  // FAKE_GS_PAGES
+        bool taken;         // a.pdf written meanwhile by another program
+        int exitCode;
+        const char* pdf;    // this run's PDF ("" none)
+        const char* aPdf;   // then in a.pdf ("" none)
+    } rows[] = {
+        {"takenMeanwhileIsKept", "true", "1", true, -1, "a(1).pdf", "other"},
+        {"overwriteReplacesWhenComplete", "false", "1", true, -1, "a.pdf", "fake"},
+        {"noPage", "true", "0", false, 2, "", ""},
+        {"noPageLeavesTheOtherFile", "false", "0", true, 2, "", "other"},
+    };
+    for (auto& r : rows) {
+        convtest::ConverterEnv c;
+        c.defaultSettings(c.installFakeGhostscript());
+        state.NotKillPDF = r.notKillPdf;
+        c.setReg("OutputDisable", "0");
+        c.env.set("FAKE_GS_PAGES", r.pages);
+        fs::path dir = c.env.root() / "in";
+        testsupport::writeFile(dir / "a.ps", "%!PS\nshowpage\n");
+        if (r.taken) c.env.set("FAKE_GS_TAKE", (dir / "a.pdf").string());
+        EXPECT_EQ(run((dir / "a.ps").string() + " /a"), r.exitCode) << r.name;
+        if (*r.pdf) {
+            EXPECT_EQ(state.outputFile, (dir / r.pdf).string()) << r.name;
+            EXPECT_EQ(testsupport::readFile(dir / r.pdf), convtest::kFakePdf) << r.name;
+        }
+        std::string a = std::string(r.aPdf) == "fake" ? convtest::kFakePdf : r.aPdf;
+        EXPECT_EQ(fs::exists(dir / "a.pdf") ? testsupport::readFile(dir / "a.pdf") : "", a) << r.name;
+        EXPECT_EQ(fs::exists(dir / "a.ps"), r.exitCode == 2) << r.name;
+        // No hidden file is left behind.
+        for (auto& e : fs::directory_iterator(dir))
+            EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << r.name << ": " << e.path();
+    }
+}
+
 TEST(RunConversion, OverwritesWithoutNumbering) {
     convtest::ConverterEnv c;
     c.defaultSettings(c.installFakeGhostscript());
@@ -92,7 +135,7 @@ TEST(RunConversion, OverwritesWithoutNumbering) {
     testsupport::writeFile(c.env.root() / "a.ps", "%!PS\n");
     testsupport::writeFile(c.env.root() / "a.pdf", "old");
     EXPECT_EQ(run((c.env.root() / "a.ps").string()), -1);
-    EXPECT_EQ(testsupport::readFile(c.env.root() / "a.pdf"), "%PDF-1.4 fake\n");
+    EXPECT_EQ(testsupport::readFile(c.env.root() / "a.pdf"), convtest::kFakePdf);
 }
 
 TEST(RunConversion, CommandLineForGhostscript) {
@@ -104,15 +147,18 @@ TEST(RunConversion, CommandLineForGhostscript) {
     testsupport::writeFile(input, "%!PS\n");
     EXPECT_EQ(run("\"" + input.string() + "\" /a"), -1);
     std::string args = c.fakeGhostscriptArgs();
-    std::string expectedStart =
+    // Ghostscript writes a hidden file beside the PDF and may write the page report of
+    // its own run folder; the header after the input.
+    std::regex expected(
         "-q\n-dSAFER\n-dNOPAUSE\n-dBATCH\n-sDEVICE#pdfwrite\n-dConvertCMYKImagesToRGB#false\n"
-        "-dAutoRotatePages#/PageByPage\n-dSubsetFonts#true\n-dPDFSETTINGS=/"
-        "prepress\n-dCompatibilityLevel#1.3\n"
-        "-r600\n-dGreyImageResolution=600\n-dColorImageResolution=600\n-sOutputFile#" +
-        (c.env.root() / "my files/a.pdf").string() + "\n-c\n.setpdfwrite\n-f\n" + input.string() + "\n" +
-        c.env.tmpDir().string() + "/~";
-    EXPECT_EQ(args.substr(0, expectedStart.size()), expectedStart);
-    // The header is deleted after the run.
+        "-dAutoRotatePages#/PageByPage\n-dSubsetFonts#true\n-dPDFSETTINGS=/prepress\n-dCompatibilityLevel#1.3\n"
+        "-r600\n-dGreyImageResolution=600\n-dColorImageResolution=600\n"
+        "--permit-file-write=" + c.env.tmpDir().string() + "/morvane-[A-Za-z0-9]{6}/pages\n"
+        "-sOutputFile#" + (c.env.root() / "my files").string() + "/\\.~morvane-[a-z0-9]{10}\\.pdf\n"
+        "-c\n\\.setpdfwrite\n-f\n" + input.string() + "\n" + c.env.tmpDir().string() + "/~[0-9]+\\.ps\n");
+    EXPECT_TRUE(std::regex_match(args, expected)) << args;
+    EXPECT_EQ(testsupport::readFile(c.env.root() / "my files/a.pdf"), convtest::kFakePdf);
+    // The header and the run folder are deleted after the run.
     EXPECT_TRUE(fs::is_empty(c.env.tmpDir()));
 }
 
@@ -143,7 +189,7 @@ TEST(RunConversion, MergeAndQuietForms) {
         for (size_t at; (at = cmd.find("{d}")) != std::string::npos;) cmd.replace(at, 3, dir.string());
         EXPECT_EQ(run(cmd), r.exitCode) << r.name;
         if (*r.pdf)
-            EXPECT_EQ(testsupport::readFile(dir / r.pdf), "%PDF-1.4 fake\n") << r.name;
+            EXPECT_EQ(testsupport::readFile(dir / r.pdf), convtest::kFakePdf) << r.name;
         else
             EXPECT_FALSE(fs::exists(dir / "All.pdf") || fs::exists(dir / "Out.pdf")) << r.name;
         // Inputs are never deleted by these forms.
