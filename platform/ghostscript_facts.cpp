@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -125,13 +127,68 @@ std::string ghostscriptProgram() {
     return lastResult;
 }
 
+namespace {
+
+// What identifies the installed program file: a new Ghostscript (an update replaces the
+// file) gets asked again.
+std::string fileIdentity(const std::string& program) {
+    struct stat st {};
+    if (::stat(program.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// Starting gs only to ask its version costs every converter run more than the rest of
+// its start-up: the answer is kept in the user's cache folder, one line per program
+// ("<program> TAB <identity> TAB <version>"), for as long as the program file is the same.
+std::string cachedVersion(const std::string& program, const std::string& identity) {
+    std::ifstream in(cacheDir() + "/ghostscript-version");
+    for (std::string line; std::getline(in, line);) {
+        std::size_t a = line.find('\t'), b = line.find('\t', a == std::string::npos ? a : a + 1);
+        if (b == std::string::npos) continue;
+        if (line.compare(0, a, program) == 0 && a == program.size() && line.substr(a + 1, b - a - 1) == identity)
+            return line.substr(b + 1);
+    }
+    return {};
+}
+
+void rememberVersion(const std::string& program, const std::string& identity, const std::string& version) {
+    if (program.find_first_of("\t\n") != std::string::npos || version.find_first_of("\t\n") != std::string::npos)
+        return;
+    std::error_code ec;
+    fs::create_directories(cacheDir(), ec);
+    std::string path = cacheDir() + "/ghostscript-version";
+    std::string keep, line;
+    {
+        std::ifstream in(path);
+        while (std::getline(in, line))
+            if (line.compare(0, program.size() + 1, program + "\t") != 0) keep += line + "\n";
+    }
+    // Written whole beside its place and renamed onto it: a reader never sees half of it.
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text = keep + program + "\t" + identity + "\t" + version + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
+}
+
+}  // namespace
+
 std::string ghostscriptVersion(const std::string& program) {
     static std::map<std::string, std::string> versions;
     if (program.empty()) return {};
     std::lock_guard lock(g_mutex);
     auto it = versions.find(program);
-    if (it == versions.end()) it = versions.emplace(program, runVersion(program)).first;
-    return it->second;
+    if (it != versions.end()) return it->second;
+    std::string identity = fileIdentity(program);
+    std::string version = identity.empty() ? "" : cachedVersion(program, identity);
+    if (version.empty()) {
+        version = runVersion(program);
+        if (!version.empty() && !identity.empty()) rememberVersion(program, identity, version);
+    }
+    return versions.emplace(program, version).first->second;
 }
 
 std::string ghostscriptVersionKey(const std::string& version) {

@@ -192,3 +192,26 @@ TEST_F(GhostscriptRegistration, ProgramsBesideTheBridgeSeeIt) {
     EXPECT_NE(out.find("GS_DLL"), std::string::npos) << out;
     EXPECT_NE(out.find(testsupport::binDir().string() + "/gsdll32.dll"), std::string::npos) << out;
 }
+
+TEST_F(GhostscriptRegistration, TheVersionIsAskedOncePerGhostscriptFile) {
+    testsupport::TempEnv env;
+    fs::path gs = env.root() / "fake-gs/gs", calls = env.root() / "calls";
+    fs::create_directories(gs.parent_path());
+    makeProgram(gs, "#!/bin/sh\necho x >> '" + calls.string() + "'\necho 9.56.1\n");
+    env.set("MORVANE_GS", gs.string());
+    const std::string query =
+        "'" + (testsupport::binDir() / "morvane-reg").string() + "' query 'HKLM\\" + kProduct + "' /s";
+    auto asked = [&] {
+        std::string out;
+        EXPECT_EQ(testsupport::runCommand(query, &out), 0) << out;
+        EXPECT_NE(out.find("9.56"), std::string::npos) << out;
+        std::string log = testsupport::readFile(calls);
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    // Each query is a program of its own; the answer outlives it.
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(asked(), 1);
+    // Another Ghostscript in the file's place is asked again.
+    makeProgram(gs, "#!/bin/sh\necho x >> '" + calls.string() + "'\necho 9.56.2\n");
+    EXPECT_EQ(asked(), 2);
+}
