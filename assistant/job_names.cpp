@@ -253,6 +253,34 @@ std::string ReplaceForbidden(const std::string& text, bool withComma) {
     return out;
 }
 
+std::string BlankControls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += ' ';  // U+0080..U+009F, the control characters of Latin-1
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string Visible(const std::string& stem) {
+    // Nothing but dots and blanks ("", ".", "..", ". .") says nothing about the
+    // document, and "." and ".." are no file names at all.
+    if (stem.find_first_not_of(". ") == std::string::npos) return "NewPDF";
+    // A name that begins with a dot would be hidden in every file manager: the user
+    // would look for the PDF and not find it.
+    if (stem[0] == '.') return "_" + stem;
+    return stem;
+}
+
 std::string CutToBytes(const std::string& text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     std::size_t end = maxBytes;
@@ -261,12 +289,12 @@ std::string CutToBytes(const std::string& text, std::size_t maxBytes) {
 }
 
 std::string DeriveJobName(const std::string& titleLine) {
-    std::string text = ReplaceForbidden(CommentValue(after(titleLine, "title", 7)), false);
+    std::string text = BlankControls(ReplaceForbidden(CommentValue(after(titleLine, "title", 7)), false));
     if (text.empty()) return "NewPDF.ps";
     std::vector<std::size_t> starts = charStarts(text);
     if (starts.size() > 3 && text.back() != '-' && text[starts[starts.size() - 4]] == '.')
         text.erase(starts[starts.size() - 4]);
-    return CutToBytes(text, kMaxStemBytes) + ".ps";
+    return CutToBytes(Visible(text), kMaxStemBytes) + ".ps";
 }
 
 std::string CollectText(const std::string& titleLine) {
@@ -277,9 +305,8 @@ std::string CollectText(const std::string& titleLine) {
 }
 
 std::string DeriveCollectName(const std::string& titleLine) {
-    std::string text = ReplaceForbidden(CollectText(titleLine), true);
-    if (text.empty()) text = "NewPDF";
-    return CutToBytes(text, kMaxStemBytes) + ".ps";
+    return CutToBytes(Visible(BlankControls(ReplaceForbidden(CollectText(titleLine), true))), kMaxStemBytes) +
+           ".ps";
 }
 
 std::string ForValue(const std::string& forLine) {

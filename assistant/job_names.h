@@ -62,21 +62,29 @@ std::string CommentValue(std::string text);
 std::string ReplaceForbidden(const std::string& text, bool withComma);
 
 // The normal watcher's name for a title line: the text 7 characters after "title",
-// cut at CR and LF, forbidden characters replaced, "NewPDF.ps" when empty, a
-// three-letter extension dropped, ".ps" appended. The part before ".ps" is cut to
-// kMaxStemBytes at a character boundary.
+// cut at CR and LF, forbidden characters replaced, control characters blanked,
+// "NewPDF.ps" when empty, a three-letter extension dropped, made visible (Visible),
+// ".ps" appended. The part before ".ps" is cut to kMaxStemBytes at a character boundary.
 std::string DeriveJobName(const std::string& titleLine);
 
 // Multi-document mode: the text after the last ":" and then after the last "/", cut at
 // CR, LF and the first ".". This is what the quit request is compared with.
 std::string CollectText(const std::string& titleLine);
-// Its name: CollectText with the 27 forbidden characters replaced, "NewPDF" when empty,
-// ".ps" appended.
+// Its name: CollectText with the 27 forbidden characters replaced and control characters
+// blanked, made visible (Visible: "NewPDF" when empty), ".ps" appended.
 std::string DeriveCollectName(const std::string& titleLine);
 
 // The comparison text of a "%%For:" line: the text 5 characters after "for", cut and
 // decoded as CommentValue does.
 std::string ForValue(const std::string& forLine);
+
+// Each control character (0x01-0x1F, 0x7F, and U+0080-U+009F in UTF-8) becomes a blank:
+// a file name with a tab or an escape in it cannot be typed or even seen.
+std::string BlankControls(const std::string& text);
+
+// A name part (before ".ps") that every file manager shows: one of nothing but dots and
+// blanks becomes "NewPDF", one that begins with a dot gets a leading "_".
+std::string Visible(const std::string& stem);
 
 // Cuts text to at most maxBytes without splitting a UTF-8 sequence.
 std::string CutToBytes(const std::string& text, std::size_t maxBytes);

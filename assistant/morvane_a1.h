@@ -16,6 +16,15 @@
 
 namespace MorvaneA1 {
 
+// A job handed on to the converter, from the hand-on until its conversion is over.
+struct HandedOnJob {
+    std::string path;        // the job in the output folder
+    std::int64_t since = 0;  // when it was handed on (nanoseconds since the epoch)
+    bool started = false;    // its converter was started (or lived on from an earlier run)
+    int id = 0;              // the launcher's id of the converter this run started
+    int pid = 0;             // the process of the converter, this run's or an earlier run's
+};
+
 struct State {
     bool debugOn = false;
     std::string installDir;
@@ -54,6 +63,12 @@ struct State {
     // The job file last left alone (another user's, root's, not a file), as path and
     // inode, so that it is logged once.
     std::string leftAlone;
+    // Jobs handed on whose conversion is not over, in the order handed on; the record
+    // of an earlier run was read (handed_on.h).
+    std::vector<HandedOnJob> handedOn;
+    bool handedOnLoaded = false;
+    // The most converters at once; 0: handedon::DefaultLimit().
+    int conversionLimit = 0;
 };
 
 extern State state;
@@ -155,6 +170,17 @@ void setLauncher(Launcher* l);
 // The converter's command line for a job: converterPath (quoted for good when it holds
 // a blank), the target in double quotes, and " /a" unless noAutoConvert.
 std::string ConverterCommandLine(const std::string& target, bool noAutoConvert);
+
+// A job about to be moved into the output folder under that path is to be converted. It
+// is recorded before the move, so that no kill between the move and the converter's
+// start can lose it; RunConversions starts its converter.
+void RecordHandOn(const std::string& path);
+// The move did not happen after all.
+void ForgetHandOn(const std::string& path);
+// Notices the conversions that are over and starts waiting ones while fewer than the
+// limit run. The first call takes up the jobs an earlier run handed on and did not see
+// through.
+void RunConversions();
 
 // One pass of the normal watcher.
 void CheckForJob();

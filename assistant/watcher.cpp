@@ -143,17 +143,17 @@ bool handOn(const std::string& jobPath, const std::string& name, std::string& pr
     for (int attempt = 0; attempt < 5 && err == EEXIST; ++attempt) {
         unique = jobnames::UniqueName(prefix, name, jobfiles::exists);
         if (unique.empty()) return false;
+        RecordHandOn(prefix + unique);
         err = jobfiles::moveFile(jobPath, prefix + unique);
+        if (err) ForgetHandOn(prefix + unique);
     }
     if (err) return false;
     state.outputTroubleReported = false;
     view().animate();
     Log("010  Morvane.exe ausführen ");
     Log("011  " + state.converterPath + " \"" + prefix + unique + "\" /a ");
-    bool noAuto =
-        Registery1::ReadRegString(Settings::HKCU, Settings::kSuiteKey, Settings::kNoAutoConvert) == "1";
-    int id = launcher().start(ConverterCommandLine(prefix + unique, noAuto), platform::vbNormalFocus);
-    if (id) launcher().release(id);
+    // The converter starts now, or as soon as one of those running ends.
+    RunConversions();
     view().animate();
     return true;
 }
@@ -383,6 +383,7 @@ void SwitchMultiDocMode() {
 }
 
 void Tick() {
+    RunConversions();
     if (state.multiDocMode) {
         CollectJob();
     } else {

@@ -34,9 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link (Qt 6, SQLite, libcups, the C++ run time) as the
 # distribution's packages name them, found by dpkg-shlibdeps (dpkg-dev). The programs the
 # suite starts by name come on top: Ghostscript converts, CUPS prints (cups-filters turns
-# what applications send into PostScript), xdg-utils hands files and mails to the desktop.
+# what applications send into PostScript, with poppler-utils' pdftocairo as the queue's
+# renderer, so that fonts stay fonts), xdg-utils hands files and mails to the desktop.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, cups, cups-client, cups-filters, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, cups, cups-client, cups-filters, poppler-utils, xdg-utils")
 # Setup registers *.prn as PostScript; the desktop learns it only through update-mime-database.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
 

@@ -177,7 +177,27 @@ bool setPrinterPolicy(const std::string& printer, std::string& error) {
     return false;
 }
 
+bool setFontKeepingRenderer(const std::string& printer, std::string& error) {
+    Http http = connectToServer();
+    if (!http) {
+        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        return false;
+    }
+    ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, kRendererDefault, nullptr, kFontKeepingRenderer);
+    ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
+    if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
+    error = "the printer \"" + printer + "\" does not take the renderer: " + lastCupsError();
+    return false;
+}
+
 }  // namespace
+
+bool applyFontKeepingRenderer(const std::string& printer, std::string& error) {
+    return printerExists(printer, error) && setFontKeepingRenderer(printer, error);
+}
 
 std::string jobPolicyBlock() {
     std::string limitsOf[] = {

@@ -34,4 +34,19 @@ bool applyJobPolicy(const std::string& printer, std::string& error);
 // Takes the block out of cupsd.conf (when it is there). False with the reason.
 bool removeJobPolicy(std::string& error);
 
+// The PDF renderer of the queue's filter chain. CUPS turns a PDF job (and the PDF its
+// text filter makes of a plain text file) into PostScript for the queue; with
+// Ghostscript as the renderer every glyph arrives as a Type 3 drawing without a
+// character code, so the PDF made from the job has text nobody can search, copy or
+// read back. pdftocairo keeps the document's fonts as fonts with their encoding. It is
+// a printer default (a "-default" attribute of CUPS-Add-Modify-Printer, what
+// `lpadmin -o pdftops-renderer-default=pdftocairo` sends), which CUPS hands to the
+// filters of every job as the option "pdftops-renderer".
+inline constexpr const char* kRendererDefault = "pdftops-renderer-default";
+inline constexpr const char* kFontKeepingRenderer = "pdftocairo";
+
+// Sets that renderer on an existing queue (one made before the printer was created with
+// it). False with the reason (server unreachable, not allowed, printer unknown).
+bool applyFontKeepingRenderer(const std::string& printer, std::string& error);
+
 }  // namespace platform

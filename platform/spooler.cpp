@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/cups_policy.h"
 #include "platform/env.h"
 
 namespace platform {
@@ -281,6 +282,12 @@ void queuePorts(Cups& cups, std::vector<PortInfo>& ports) {
     }
 }
 
+// The queue keeps a document's fonts as fonts on their way through CUPS' filters (see
+// platform/cups_policy.h), so the PDF made from a job keeps its text.
+void addFontKeepingRenderer(ipp_t* req) {
+    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, kRendererDefault, nullptr, kFontKeepingRenderer);
+}
+
 bool addPrinterWithDrivers(const std::string& server, const PrinterInfo& info,
                            const std::string& driverFile) {
     const std::string& name = info.printerName;
@@ -322,6 +329,7 @@ bool addPrinterWithDrivers(const std::string& server, const PrinterInfo& info,
                   (info.attributes & PRINTER_ATTRIBUTE_SHARED) != 0);
     ippAddInteger(req, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
     ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    addFontKeepingRenderer(req);
     if (!cups.request(req, "/admin/", "adding the printer \"" + name + "\"")) return false;
     succeed();
     return true;

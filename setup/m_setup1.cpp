@@ -741,8 +741,27 @@ void MakePrinter(PrinterSteps& p) {
             p.printerPossible = false;
             return;
         }
+    } else {
+        // A queue made by an earlier version lacks the renderer that a new one gets.
+        KeepFontsInPrinter("Morvane");
     }
     SecurePrinter("Morvane");
+}
+
+void KeepFontsInPrinter(const std::string& printer) {
+    // A printer of another name that Setup found and kept is the administrator's.
+    platform::PrinterHandle handle;
+    if (!platform::OpenPrinter(printer, handle)) return;
+    platform::ClosePrinter(handle);
+    std::string error;
+    if (platform::applyFontKeepingRenderer(printer, error)) return;
+    std::string line = "The printer \"" + printer +
+                       "\" may turn the text of documents into pictures, because its renderer could not "
+                       "be set: " +
+                       error;
+    Log("0192 " + line);
+    Say(line);
+    std::fprintf(stderr, "morvane-setup: %s\n", line.c_str());
 }
 
 void SecurePrinter(const std::string& printer) {

@@ -122,6 +122,9 @@ void PrepareSharedFolders(const std::string& workingFolder, const std::string& o
 // Makes the printer take jobs only in the submitting user's real name (an installation
 // for all users; see platform/cups_policy.h). A failure is said, not fatal.
 void SecurePrinter(const std::string& printer);
+// Makes an existing queue of that name keep documents' fonts as fonts on their way
+// through CUPS' filters (platform/cups_policy.h). A failure is said, not fatal.
+void KeepFontsInPrinter(const std::string& printer);
 // Starts the assistant: for a user's own installation as that user; as root for the
 // desktop user who ran Setup through sudo or pkexec (none when there is none).
 void StartAssistant();

@@ -60,6 +60,34 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"QuitRequest", QuitRequest::kJobLine, " BeEnde dIch, MorvaneA.EXE-.ps"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A title must never give a file that the user cannot see or type: no hidden name, no
+// "." or "..", no tab, escape or other control character in it.
+INSTANTIATE_TEST_SUITE_P(
+    VisibleNames, DeriveJobNameTest,
+    ::testing::Values(
+        NameCase{"Dot", "%%Title: .", "NewPDF.ps"}, NameCase{"DotDot", "%%Title: ..", "NewPDF.ps"},
+        NameCase{"OnlyAnExtension", "%%Title: .txt", "NewPDF.ps"},
+        NameCase{"DotsAndBlanks", "%%Title: . . .", "NewPDF.ps"},
+        NameCase{"OnlyBlanks", "%%Title:    ", "NewPDF.ps"},
+        NameCase{"HiddenName", "%%Title: .hidden report", "_.hidden report.ps"},
+        NameCase{"HiddenNameWithExtension", "%%Title: .bashrc.txt", "_.bashrc.ps"},
+        NameCase{"CupsStringOfADot", "%%Title: (.)", "NewPDF.ps"},
+        NameCase{"CupsHiddenName", "%%Title: (.profile)", "_.profile.ps"},
+        NameCase{"DotInsideStays", "%%Title: a.b cd", "a.b cd.ps"},
+        NameCase{"LeadingBlankThenDotIsVisible", "%%Title:  .x", " .x.ps"},
+        NameCase{"RawTabAndDelete", "%%Title: a\tb\x7f" "c", "a b c.ps"},
+        NameCase{"CupsEscapes", "%%Title: (a\\tb\\033c\\177d\\001e)", "a b c d e.ps"},
+        NameCase{"AllLowControls",
+                 std::string("%%Title: (x") + "\\001\\002\\003\\004\\005\\006\\007\\010\\011\\013\\014"
+                     "\\016\\017\\020\\021\\022\\023\\024\\025\\026\\027\\030\\031\\032\\033\\034\\035"
+                     "\\036\\037y)",
+                 "x" + std::string(29, ' ') + "y.ps"},
+        NameCase{"Latin1Controls", "%%Title: (a\\302\\205b\\302\\237c)", "a b c.ps"},
+        NameCase{"NonControlsAroundThemStay", "%%Title: (\\302\\240\\303\\274)", "\xC2\xA0\xC3\xBC.ps"},
+        NameCase{"ControlThenDotStaysVisible", "%%Title: (\\t.x)", " .x.ps"},
+        NameCase{"NulStillADash", "%%Title: (\\000.x)", "-.x.ps"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DeriveJobName, QuitRequestShowsTheWatchersMarker) {
     EXPECT_NE(DeriveJobName(QuitRequest::kJobLine).find(QuitRequest::kWatcherMarker), std::string::npos);
     EXPECT_EQ(CollectText(QuitRequest::kJobLine) + ".ps", QuitRequest::kCollectName);
@@ -90,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"CommaIsForbiddenHere", "%%Title: a, b", "a- b.ps"},
                       NameCase{"Empty", "%%Title: ", "NewPDF.ps"},
                       NameCase{"CupsString", "%%Title: (Brief an M\\303\\274ller.txt)", "Brief an Müller.ps"},
-                      NameCase{"QuitRequest", QuitRequest::kJobLine, " BeEnde dIch- MorvaneA.ps"}),
+                      NameCase{"QuitRequest", QuitRequest::kJobLine, " BeEnde dIch- MorvaneA.ps"},
+                      NameCase{"OnlyADot", "%%Title: (.hidden)", "NewPDF.ps"},
+                      NameCase{"ControlCharacters", "%%Title: (a\\tb\\033c)", "a b c.ps"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DecodeCase {

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJob{"Binary", std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), {}, true},
                       BadJob{"TitleOfForbiddenCharacters", job("???"), {"---.ps"}, false},
                       BadJob{"EmptyTitle", "%%Title: \r\n", {"NewPDF.ps"}, false},
-                      BadJob{"TitleWithSlashes", job("../../etc/passwd"), {"..-..-etc-passwd.ps"}, false}),
+                      BadJob{"TitleWithSlashes", job("../../etc/passwd"), {"_..-..-etc-passwd.ps"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WatcherTest, SameTitlesGetNamesOfTheirOwn) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,8 @@ using testsupport::writeFile;
 namespace {
 
 const std::string kPpd = "drv:///sample.drv/generic.ppd";
+// Letters that a font without character codes loses first.
+const std::string kUmlauts = "M\xc3\xbcller Stra\xc3\x9f" "e";
 const char* kPortsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
 
 std::string shq(const std::string& s) {
@@ -308,6 +311,73 @@ protected:
     }
     static std::string textOf(const fs::path& pdf) { return run("pdftotext " + shq(pdf.string()) + " -"); }
 
+    // A one-page PDF whose text (lines, in Latin-1 characters) is in a real font.
+    fs::path textPdf(const std::string& name, const std::string& text) {
+        std::string ps = "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n"
+                         "/Helvetica findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+                         "forall /Encoding ISOLatin1Encoding def currentdict end /HelveticaLatin1 exch "
+                         "definefont 16 scalefont setfont\n";
+        int y = 700;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line); y -= 24) {
+            std::string escaped;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                unsigned char c = static_cast<unsigned char>(line[i]);
+                if (c == 0xC3 && i + 1 < line.size()) {  // the Latin-1 letters of UTF-8
+                    char octal[8];
+                    std::snprintf(octal, sizeof octal, "\\%03o",
+                                  0xC0 | (static_cast<unsigned char>(line[++i]) & 0x3F));
+                    escaped += octal;
+                } else if (c == '(' || c == ')' || c == '\\') {
+                    escaped += std::string("\\") + line[i];
+                } else {
+                    escaped += line[i];
+                }
+            }
+            ps += "72 " + std::to_string(y) + " moveto (" + escaped + ") show\n";
+        }
+        ps += "showpage\n%%EOF\n";
+        fs::path source = input(name + ".ps", ps);
+        fs::path pdf = env.root() / "input" / (name + ".pdf");
+        std::string out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o " + shq(pdf.string()) +
+                              " " + shq(source.string()));
+        EXPECT_TRUE(fs::exists(pdf)) << out;
+        fs::permissions(pdf, fs::perms(0644));
+        return pdf;
+    }
+
+    // Text with every run of white space made one blank: the layout is the PDF's own.
+    static std::string words(const std::string& text) {
+        std::istringstream in(text);
+        std::string w, out;
+        while (in >> w) out += (out.empty() ? "" : " ") + w;
+        return out;
+    }
+
+    // The fonts (lines of pdffonts) whose glyphs a reader cannot turn back into
+    // characters: Type 3 drawings, and fonts with neither a Unicode map nor a standard
+    // encoding. "" when there are none.
+    static std::string fontsWithoutCharacters(const std::string& pdffonts) {
+        std::istringstream in(pdffonts);
+        std::string header, rule, bad;
+        std::getline(in, header);
+        std::getline(in, rule);
+        std::size_t type = header.find("type"), encoding = header.find("encoding"), emb = header.find("emb");
+        if (type == std::string::npos || encoding == std::string::npos || emb == std::string::npos)
+            return "not a list of fonts: " + pdffonts;
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() < emb) continue;
+            std::string t = words(line.substr(type, encoding - type));
+            std::string enc = words(line.substr(encoding, emb - encoding));
+            std::istringstream flags(line.substr(emb));
+            std::string embedded, subset, unicode;
+            flags >> embedded >> subset >> unicode;
+            bool standard = enc == "WinAnsi" || enc == "MacRoman" || enc == "Standard";
+            if (t == "Type 3" || (unicode != "yes" && !standard)) bad += line + "\n";
+        }
+        return bad;
+    }
+
     std::string diagnosis(const std::vector<User>& users) const {
         std::string d = "\n--- server log (tail) ---\n";
         std::string log = cups ? cups->errorLog() : "";
@@ -327,7 +397,7 @@ protected:
     std::vector<std::unique_ptr<Assistant>> assistants;  // stopped first, before the server goes
 };
 
-TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
+TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfsThatKeepTheirText) {
     User u = user("nobody");
     ASSERT_FALSE(u.name.empty()) << "no user nobody";
     fs::path printerPort = u.home / "work/Morvane.ps";
@@ -336,12 +406,9 @@ TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
                                printerPort.parent_path().string());
     installPrinter(printerPort);
 
-    fs::path pdfSource = input("report.ps", appPostScript("Quarterly report", "Quarterly figures"));
-    std::string out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o " +
-                          shq((env.root() / "input/report.pdf").string()) + " " + shq(pdfSource.string()));
-    fs::path pdfFile = env.root() / "input/report.pdf";
-    ASSERT_TRUE(fs::exists(pdfFile)) << out;
-    fs::permissions(pdfFile, fs::perms(0644));
+    fs::path pdfFile = textPdf("report", kUmlauts + "\nQuarterly figures");
+    ASSERT_EQ(words(textOf(pdfFile)), words(kUmlauts + " Quarterly figures")) << "the source PDF";
+    const std::string letter = kUmlauts + "\nDear reader,\nthis is a letter.\n";
 
     struct Case {
         const char* name;
@@ -349,12 +416,12 @@ TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
         std::string lpTitle;    // -t for lp; empty: CUPS takes the file's name
         std::string titleLine;  // as it stands in the job file
         std::string pdf;        // the PDF on the desktop
-        std::string text;       // on its page; empty: some text, unreadable
+        std::string text;       // all the words on its page
     } cases[] = {
-        {"text file with a title given to lp", input("brief.txt", "Dear reader,\nthis is a letter.\n"),
-         "Brief an M\xc3\xbcller", "%%Title: (Brief an M\\303\\274ller)", "Brief an M\xc3\xbcller.pdf", ""},
+        {"text file with a title given to lp", input("brief.txt", letter), "Brief an M\xc3\xbcller",
+         "%%Title: (Brief an M\\303\\274ller)", "Brief an M\xc3\xbcller.pdf", letter},
         {"PDF file named after its file", pdfFile, "", "%%Title: (report.pdf)", "report.pdf",
-         "Quarterly figures"},
+         kUmlauts + " Quarterly figures"},
         {"application PostScript keeps its own title",
          input("app.ps", appPostScript("Invoice 2024", "Amount due")), "", "%%Title: (Invoice 2024)",
          "Invoice 2024.pdf", "Amount due"},
@@ -377,7 +444,8 @@ TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
         fs::remove(port);
     }
 
-    // With the user's assistant running, the same prints become PDFs on the desktop.
+    // With the user's assistant running, the same prints become PDFs on the desktop whose
+    // text reads back as it was printed, in fonts that carry their characters.
     Assistant& a = startAssistant(u);
     ASSERT_TRUE(a.started());
     for (auto& c : cases) print(u, c.file, c.lpTitle);
@@ -387,16 +455,43 @@ TEST_F(PrintPath, TextPdfAndPostScriptBecomeThePrintingUsersPdfs) {
         fs::path pdf = u.desktop() / c.pdf;
         ASSERT_TRUE(fs::exists(pdf)) << diagnosis({u});
         EXPECT_EQ(ownerOf(pdf), u.uid);
-        // CUPS' text filter embeds a font subset whose glyphs carry no character codes, so
-        // that page's words cannot be read back, only seen to be there.
-        std::string text = textOf(pdf);
-        if (c.text.empty())
-            EXPECT_NE(text.find_first_not_of(" \n\f"), std::string::npos);
-        else
-            EXPECT_TRUE(has(text, c.text)) << text;
+        EXPECT_EQ(words(textOf(pdf)), words(c.text));
+        std::string fonts = run("pdffonts " + shq(pdf.string()));
+        EXPECT_EQ(fontsWithoutCharacters(fonts), "") << fonts;
         EXPECT_TRUE(has(run("pdfinfo " + shq(pdf.string())), "Pages:           1"));
     }
     EXPECT_TRUE(filesIn(port.parent_path()).empty()) << "the working folder ends empty";
+}
+
+// An office suite prints through the same queue (it sends PDF); where none is installed
+// there is nothing to show.
+TEST_F(PrintPath, AnOfficeDocumentKeepsItsText) {
+    std::string soffice = run("command -v soffice");
+    if (soffice.empty()) GTEST_SKIP() << "no soffice here";
+    soffice = soffice.substr(0, soffice.find('\n'));
+    User u = user("nobody");
+    ASSERT_FALSE(u.name.empty()) << "no user nobody";
+    fs::path printerPort = u.home / "work/Morvane.ps";
+    Registery1::WriteRegString(Settings::HKLM, Settings::kSuiteKey, Settings::kWorkingDir,
+                               printerPort.parent_path().string());
+    installPrinter(printerPort);
+    ASSERT_TRUE(startAssistant(u).started());
+
+    fs::path doc = input("Offer.txt", kUmlauts + "\nAn offer in writing.\n");
+    int rc = -1;
+    std::string out =
+        run(u.as("env HOME=" + shq(u.home.string()) + " CUPS_SERVER=" + shq(cups->socket()) + " " +
+                 shq(soffice) + " --headless --norestore -env:UserInstallation=file://" +
+                 (u.home / "lo").string() + " --pt Morvane " + shq(doc.string())),
+            &rc);
+    ASSERT_EQ(rc, 0) << out;
+    ASSERT_TRUE(eventually([&] { return pdfsDone(u, 1); })) << diagnosis({u});
+    std::vector<std::string> pdfs = filesIn(u.desktop(), ".pdf");
+    ASSERT_EQ(pdfs.size(), 1u);
+    fs::path pdf = u.desktop() / pdfs[0];
+    EXPECT_EQ(words(textOf(pdf)), words(kUmlauts + " An offer in writing."));
+    std::string fonts = run("pdffonts " + shq(pdf.string()));
+    EXPECT_EQ(fontsWithoutCharacters(fonts), "") << fonts;
 }
 
 TEST_F(PrintPath, ABurstPrintedWhileTheAssistantIsStoppedArrivesComplete) {

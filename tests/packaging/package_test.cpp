@@ -203,8 +203,9 @@ TEST_F(Package, DependsOnTheDistributionsPackagesOnly) {
         }
     }
     // What the suite starts by name, and what the programs link, found by dpkg-shlibdeps.
-    for (const char* needed : {"ghostscript", "cups", "cups-client", "cups-filters", "xdg-utils",
-                               "libqt6widgets6", "libqt6gui6", "libsqlite3-0", "libcups2", "libstdc++6"})
+    for (const char* needed : {"ghostscript", "cups", "cups-client", "cups-filters", "poppler-utils",
+                               "xdg-utils", "libqt6widgets6", "libqt6gui6", "libsqlite3-0", "libcups2",
+                               "libstdc++6"})
         EXPECT_TRUE(names.count(needed)) << needed << " missing from Depends: " << depends;
     // Anything built by hand has no package the distribution knows.
     for (const std::string& name : names)

@@ -173,6 +173,9 @@ TEST_F(CupsSpooler, CreatePrinterMakesTheQueueThatPrintsIntoThePort) {
     EXPECT_TRUE(has(run("lpstat -a Morvane"), "accepting requests"));
     std::string details = run("lpstat -l -p Morvane");
     EXPECT_TRUE(has(details, "Description: Make a PDF file")) << details;
+    // Its filters keep the fonts of a document as fonts (the PDF keeps its text).
+    std::string defaults = run("lpoptions -p Morvane");
+    EXPECT_TRUE(has(defaults, "pdftops-renderer=pdftocairo")) << defaults;
     EXPECT_TRUE(Printer2::PrinterExists());
 
     std::vector<platform::PrinterInfo> printers;
@@ -193,6 +196,8 @@ TEST_F(CupsSpooler, CreatePrinterMakesTheQueueThatPrintsIntoThePort) {
     std::string job = readFile(arrived);
     EXPECT_TRUE(job.starts_with("%!PS")) << job.substr(0, 200);
     EXPECT_TRUE(has(job, "\n%%Title: (Letter)\n")) << job.substr(0, 1000);
+    // Glyphs drawn as Type 3 procedures would carry no character codes.
+    EXPECT_FALSE(has(job, "/FontType 3")) << job.substr(0, 1000);
 }
 
 TEST_F(CupsSpooler, RefusedPrinters) {

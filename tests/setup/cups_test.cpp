@@ -38,6 +38,9 @@ bool eventually(const std::function<bool()>& condition) {
     return condition();
 }
 
+// The queue's default that CUPS hands to its PDF-to-PostScript filter.
+const char* const kFontKeeping = "pdftops-renderer=pdftocairo";
+
 class SetupCups : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -117,6 +120,7 @@ TEST_F(SetupCups, InstallMakesThePrinterOnThePortAndRemovalDeletesIt) {
     EXPECT_EQ(readFile(backend), readFile(p.e.src / "lib/cups/backend/morvane"));
     EXPECT_EQ(queues(), std::vector<std::string>{"Morvane"});
     EXPECT_TRUE(has(run("lpstat -v Morvane"), "morvane:" + p.e.workingDir + "/Morvane.ps"));
+    EXPECT_TRUE(has(run("lpoptions -p Morvane"), kFontKeeping)) << run("lpoptions -p Morvane");
 
     // The removal deletes the printer through the printer installation program.
     auto desk = quietDesktop();
@@ -136,6 +140,22 @@ TEST_F(SetupCups, AnExistingPrinterWithMorvaneInItsNameIsKept) {
     runProgram(quietDesktop(), "setup", [&] { MakePrinter(p); });
     EXPECT_TRUE(p.printerPossible);
     EXPECT_EQ(queues(), std::vector<std::string>{"My_MORVANE_printer"});
+    // The administrator's printer stays as it is.
+    EXPECT_FALSE(has(run("lpoptions -p My_MORVANE_printer"), "pdftops-renderer"));
+}
+
+TEST_F(SetupCups, AKeptMorvanePrinterOfAnEarlierInstallationKeepsFontsFromNowOn) {
+    SetupEnv e;
+    usePrivateServer(e);
+    run("lpadmin -p Morvane -E -v " + shq("morvane:" + e.workingDir + "/Morvane.ps") +
+        " -m drv:///sample.drv/generic.ppd");
+    ASSERT_FALSE(has(run("lpoptions -p Morvane"), "pdftops-renderer"));
+    PrinterSteps p;
+    p.portName = PortName(e.workingDir);
+    runProgram(quietDesktop(), "setup", [&] { MakePrinter(p); });
+    EXPECT_TRUE(p.printerPossible);
+    EXPECT_EQ(queues(), std::vector<std::string>{"Morvane"});
+    EXPECT_TRUE(has(run("lpoptions -p Morvane"), kFontKeeping)) << run("lpoptions -p Morvane");
 }
 
 TEST_F(SetupCups, WithoutADriverTheImportantStepsWindowFollows) {
