@@ -5,9 +5,14 @@
 // Each converter runs Ghostscript, and a burst of print jobs once started one of each per
 // job at the same moment: the machine ran out of memory and every conversion took as long
 // as all of them together. A job waits at most until one of the running conversions is
-// over, which the watcher's tick notices.
+// over: a converter's end wakes the event loop at once (the watcher's tick notices the
+// rest, a converter that is through with its job but still shows a window).
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "assistant/handed_on.h"
 #include "assistant/job_files.h"
@@ -15,10 +20,28 @@
 #include "common/registery1.h"
 #include "common/settings_layout.h"
 #include "platform/process.h"
+#include "ui/application.h"
 
 namespace MorvaneA1 {
 
 namespace {
+
+// The running converters' ends, as descriptors the event loop wakes on.
+struct EndWatch {
+    int fd;
+    std::unique_ptr<ui::DescriptorWatch> watch;
+    explicit EndWatch(int id) : fd(launcher().endDescriptor(id)) {
+        if (fd >= 0) watch = std::make_unique<ui::DescriptorWatch>(fd, [] { RunConversions(); });
+    }
+    ~EndWatch() {
+        watch.reset();
+        if (fd >= 0) ::close(fd);
+    }
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+};
+std::map<int, std::unique_ptr<EndWatch>> g_ends;
+bool g_running = false;
 
 int limit() {
     return state.conversionLimit > 0 ? state.conversionLimit : handedon::DefaultLimit();
@@ -75,6 +98,7 @@ bool sweep() {
         }
         changed = true;
         if (j.id) {
+            g_ends.erase(j.id);
             launcher().release(j.id);
         } else if (!through) {
             // An earlier run's converter ended without a PDF; whether it failed or was
@@ -117,6 +141,7 @@ bool startWaiting() {
         j.started = true;
         j.id = id;
         j.pid = id;
+        g_ends[id] = std::make_unique<EndWatch>(id);
         ++running;
         ++it;
     }
@@ -139,7 +164,17 @@ void ForgetHandOn(const std::string& path) {
     save();
 }
 
+void ForgetConversionWatches() {
+    g_ends.clear();
+}
+
 void RunConversions() {
+    // A converter's end may wake this while a pass is in it (a message box lets events run).
+    if (g_running) return;
+    g_running = true;
+    struct Done {
+        ~Done() { g_running = false; }
+    } done;
     loadEarlierRun();
     if (state.handedOn.empty()) return;
     bool changed = sweep();

@@ -69,6 +69,7 @@ std::string hklm(const char* name) {
 void resetState() {
     CloseDebugLog();
     ReleaseInstanceLock();
+    ForgetConversionWatches();
     for (auto& [id, h] : g_handles) platform::CloseHandle(h);
     g_handles.clear();
     state = State{};
@@ -267,6 +268,11 @@ std::uint32_t Launcher::exitCode(int id) {
     std::uint32_t code = 1;
     if (it == g_handles.end() || !platform::GetExitCodeProcess(it->second, code)) return 1;
     return code;
+}
+
+int Launcher::endDescriptor(int id) {
+    auto it = g_handles.find(id);
+    return it == g_handles.end() ? -1 : platform::processDescriptor(it->second);
 }
 
 void Launcher::release(int id) {

@@ -161,6 +161,9 @@ public:
     virtual std::uint32_t exitCode(int id);
     // The caller has no more questions about the program.
     virtual void release(int id);
+    // A new descriptor (the caller closes it) that becomes readable when the program
+    // ends, for the event loop to wake on; -1 when there is none.
+    virtual int endDescriptor(int id);
 };
 Launcher& launcher();
 void setLauncher(Launcher* l);
@@ -181,6 +184,8 @@ void ForgetHandOn(const std::string& path);
 // limit run. The first call takes up the jobs an earlier run handed on and did not see
 // through.
 void RunConversions();
+// Stops waking on the running converters' ends (the state goes back to a fresh start).
+void ForgetConversionWatches();
 
 // One pass of the normal watcher.
 void CheckForJob();
