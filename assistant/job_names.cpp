@@ -223,10 +223,44 @@ std::optional<std::string> DecodePsString(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// Bytes a UTF-8 sequence starting with this byte has; 0 for a byte that starts none.
+int sequenceLength(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// CUPS cuts a long title at 255 bytes, through a character at times. A UTF-8 title whose
+// last character was cut so loses that half character (a file name cannot hold it); a
+// title in another encoding is left as it is.
+std::string withoutCutCharacter(const std::string& text) {
+    std::size_t i = 0, lastStart = 0;
+    while (i < text.size()) {
+        int n = sequenceLength(static_cast<unsigned char>(text[i]));
+        if (n == 0) return text;
+        lastStart = i;
+        if (i + static_cast<std::size_t>(n) > text.size()) {
+            for (std::size_t k = i + 1; k < text.size(); ++k)
+                if (!isContinuation(static_cast<unsigned char>(text[k]))) return text;
+            return text.substr(0, lastStart);
+        }
+        for (int k = 1; k < n; ++k)
+            if (!isContinuation(static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]))) return text;
+        i += static_cast<std::size_t>(n);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string CommentValue(std::string text) {
     text = cutAt(cutAt(text, '\r'), '\n');
     if (auto decoded = DecodePsString(text)) text = cutAt(cutAt(*decoded, '\r'), '\n');
-    return text;
+    return withoutCutCharacter(text);
 }
 
 std::string ReplaceForbidden(const std::string& text, bool withComma) {

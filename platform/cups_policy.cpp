@@ -162,19 +162,28 @@ bool printerExists(const std::string& printer, std::string& error) {
 }
 
 bool setPrinterPolicy(const std::string& printer, std::string& error) {
-    Http http = connectToServer();
-    if (!http) {
-        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
-        return false;
+    // A server that is still reloading drops the request or does not know the policy
+    // yet: asked again for a while. A refusal is an answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        if (Http http = connectToServer()) {
+            ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
+            ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, kJobPolicyName);
+            ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
+            ipp_status_t status = cupsLastError();
+            if (status <= IPP_STATUS_OK_CONFLICTING) return true;
+            error = "the printer \"" + printer + "\" does not take the policy: " + lastCupsError();
+            if (status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
+                status == IPP_STATUS_ERROR_NOT_FOUND)
+                return false;
+        } else {
+            error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, kJobPolicyName);
-    ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
-    if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
-    error = "the printer \"" + printer + "\" does not take the policy: " + lastCupsError();
-    return false;
 }
 
 bool setFontKeepingRenderer(const std::string& printer, std::string& error) {

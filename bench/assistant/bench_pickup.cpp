@@ -89,23 +89,7 @@ int main(int argc, char** argv) {
     if (!world.make({"morvanea", "morvane", "gswin32c"})) return 1;
     const fs::path &bin = world.bin, &root = world.root, &jobs = world.jobs, &out = world.out;
     const char* key = world.key;
-    // A user who lets the converter run without any window after it.
-    for (auto [name, value] : {std::pair{"Version", "Morvane 2.11"},
-                               {"PdfVersion", "1.3"},
-                               {"PdfQuality", "prepress"},
-                               {"PdfFontRes", "600"},
-                               {"PdfImageRes", "600"},
-                               {"Openpdf", "false"},
-                               {"OutputDisable", "1"},
-                               {"NotKillPDF", "false"},
-                               {"AutoRun", "false"},
-                               {"DelPs", "true"}})
-        Registery1::WriteRegString("HKCU", key, name, value);
-    Registery1::WriteRegString("HKCU", key, "gswin32c", (bin / "gswin32c.exe").string());
-    Registery1::WriteRegString(
-        "HKCU", key, "Param",
-        "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -dConvertCMYKImagesToRGB#false "
-        "-dAutoRotatePages#/PageByPage -dSubsetFonts#true ");
+    world.quietConverter();
 
     pid_t assistant = world.startAssistant();
     if (!assistant) {

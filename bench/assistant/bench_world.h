@@ -88,6 +88,25 @@ struct World {
         return true;
     }
 
+    // A user who lets the converter run without any window after it.
+    void quietConverter() const {
+        for (auto [name, value] : {std::pair{"Version", "Morvane 2.11"},
+                                   {"PdfVersion", "1.3"},
+                                   {"PdfQuality", "prepress"},
+                                   {"PdfFontRes", "600"},
+                                   {"PdfImageRes", "600"},
+                                   {"Openpdf", "false"},
+                                   {"OutputDisable", "1"},
+                                   {"NotKillPDF", "false"},
+                                   {"AutoRun", "false"},
+                                   {"DelPs", "true"}})
+            Registery1::WriteRegString("HKCU", key, name, value);
+        Registery1::WriteRegString("HKCU", key, "gswin32c", (bin / "gswin32c.exe").string());
+        Registery1::WriteRegString("HKCU", key, "Param",
+                                   "-q -dSAFER -dNOPAUSE -dBATCH -sDEVICE#pdfwrite -dConvertCMYKImagesToRGB#false "
+                                   "-dAutoRotatePages#/PageByPage -dSubsetFonts#true ");
+    }
+
     // Starts the assistant and waits until its start-up is over; 0 when it did not start.
     pid_t startAssistant() const {
         pid_t assistant = spawn({(bin / "morvanea").string()});

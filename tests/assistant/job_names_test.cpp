@@ -148,6 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"DanglingBackslash", "(a\\", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CommentValue, AHalfCharacterAtTheEndOfAUtf8TitleGoes) {
+    struct Row {
+        const char* name;
+        std::string line, value;
+    } rows[] = {
+        {"cut after the first of two bytes", "(Br\\303\\274cke M\\303)", "Br\xc3\xbc" "cke M"},
+        {"cut after two of three bytes", "Euro \xe2\x82", "Euro "},
+        {"whole characters stay", "(M\\303\\274ller)", "M\xc3\xbcller"},
+        {"a Latin-1 title stays as it is", "M\xfcller \xe4", "M\xfcller \xe4"},
+    };
+    for (auto& r : rows) EXPECT_EQ(CommentValue(r.line), r.value) << r.name;
+}
+
 TEST(ForValue, CupsAndPlainForLines) {
     EXPECT_EQ(ForValue("%%For: anna"), "anna");
     EXPECT_EQ(ForValue("%%For: (anna)"), "anna");

@@ -134,7 +134,7 @@ TEST(SetupEndToEnd, InstallPrintAndRemove) {
     bool made = waitFor(
         [&] {
             for (const auto& name : files(desktop))
-                if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") pdf = desktop / name;
+                if (name.size() > 4 && name[0] != '.' && name.substr(name.size() - 4) == ".pdf") pdf = desktop / name;
             return !pdf.empty() && run("pdfinfo " + shq(pdf.string())).find("Pages:") != std::string::npos;
         },
         120);
