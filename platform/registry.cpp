@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <locale.h>
 #include <mutex>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -48,6 +49,21 @@ std::string homeDir() { return envOr("HOME", "/"); }
 
 // ---- store files ----
 
+// Prepared statements kept per connection and SQL text: preparing costs many times what
+// a read of one value costs, and the programs read values by the dozen.
+std::map<std::pair<sqlite3*, const char*>, sqlite3_stmt*> g_prepared;
+
+void forgetPrepared(sqlite3* db) {
+    for (auto it = g_prepared.begin(); it != g_prepared.end();) {
+        if (it->first.first != db) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second);
+        it = g_prepared.erase(it);
+    }
+}
+
 struct Store {
     bool machine = false;
     std::string path;
@@ -55,7 +71,10 @@ struct Store {
     bool writable = false;
 
     void close() {
-        if (db) sqlite3_close_v2(db);
+        if (db) {
+            forgetPrepared(db);
+            sqlite3_close_v2(db);
+        }
         db = nullptr;
         writable = false;
     }
@@ -226,11 +245,33 @@ std::string foldPath(const std::string& path) {
 
 // ---- statements ----
 
+// One use of a statement: taken from the connection's prepared ones (or prepared), and
+// given back reset when done. A statement in use is out of the cache, so a second use of
+// the same text meanwhile prepares one of its own.
 struct Stmt {
     sqlite3_stmt* st = nullptr;
     int rc = SQLITE_OK;
-    Stmt(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-    ~Stmt() { sqlite3_finalize(st); }
+    sqlite3* db_;
+    const char* sql_;
+    Stmt(sqlite3* db, const char* sql) : db_(db), sql_(sql) {
+        auto it = g_prepared.find({db, sql});
+        if (it != g_prepared.end()) {
+            st = it->second;
+            g_prepared.erase(it);
+            return;
+        }
+        rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    }
+    ~Stmt() {
+        if (!st) return;
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            auto [it, added] = g_prepared.emplace(std::pair{db_, sql_}, st);
+            if (added) return;
+        }
+        sqlite3_finalize(st);
+    }
     Stmt& bind(int i, sqlite3_int64 v) {
         if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, i, v);
         return *this;
@@ -322,18 +363,30 @@ struct WriteTxn {
 
 // ---- facts ----
 
-std::vector<RegistryFactProvider>& providers() {
-    static std::vector<RegistryFactProvider> list = [] {
-        std::vector<RegistryFactProvider> l;
+std::vector<ScopedFactProvider>& providers() {
+    static std::vector<ScopedFactProvider> list = [] {
+        std::vector<ScopedFactProvider> l;
         builtinRegistryFactProviders(l);
+        for (auto& p : l) p.keyPath = foldPath(p.keyPath);
         return l;
     }();
     return list;
 }
 
+// Whether a provider's facts can answer a read of the key (exactKey) or below it.
+bool concerns(const ScopedFactProvider& p, std::uint32_t root, const std::string& foldedKey, bool exactKey) {
+    if (p.root == 0 && p.keyPath.empty()) return true;
+    if (p.root != root) return false;
+    auto within = [](const std::string& key, const std::string& top) {
+        return key == top || key.rfind(top + "\\", 0) == 0;
+    };
+    return within(foldedKey, p.keyPath) || (!exactKey && (foldedKey.empty() || within(p.keyPath, foldedKey)));
+}
+
 std::vector<RegistryFact> factsUnder(std::uint32_t root, const std::string& foldedKey, bool exactKey) {
     std::vector<RegistryFact> all, out;
-    for (auto p : providers()) p(all);
+    for (auto& p : providers())
+        if (concerns(p, root, foldedKey, exactKey)) p.provider(all);
     for (auto& f : all) {
         if (f.root != root) continue;
         std::string fk = foldPath(f.keyPath);
@@ -500,13 +553,14 @@ std::string registryLastError() {
 
 void addRegistryFactProvider(RegistryFactProvider provider) {
     std::lock_guard lock(g_mutex);
-    providers().push_back(provider);
+    providers().push_back({0, "", provider});
 }
 
 void removeRegistryFactProvider(RegistryFactProvider provider) {
     std::lock_guard lock(g_mutex);
     auto& l = providers();
-    l.erase(std::remove(l.begin(), l.end(), provider), l.end());
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const ScopedFactProvider& p) { return p.provider == provider; }),
+            l.end());
 }
 
 long RegOpenKeyEx(std::uint32_t root, const std::string& subKey, std::uint32_t access, RegKey& out) {

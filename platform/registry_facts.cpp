@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/ghostscript_facts.h"
 #include "platform/system_facts.h"
 #include "platform/mail_facts.h"
 
@@ -86,13 +87,14 @@ std::string desktopFolder() {
     return home + "/Desktop";
 }
 
-void builtinRegistryFactProviders(std::vector<RegistryFactProvider>& out) {
-    out.push_back(localeFacts);
-    out.push_back(shellFolderFacts);
-    out.push_back(ghostscriptFacts);
-    out.push_back(windowsVersionFacts);
-    out.push_back(htmlHandlerFacts);
-    out.push_back(mailFacts);
+void builtinRegistryFactProviders(std::vector<ScopedFactProvider>& out) {
+    out.push_back({HKEY_CURRENT_USER, "Control Panel\\International", localeFacts});
+    out.push_back(
+        {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", shellFolderFacts});
+    out.push_back({HKEY_LOCAL_MACHINE, kGhostscriptProductKey, ghostscriptFacts});
+    out.push_back({HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", windowsVersionFacts});
+    out.push_back({HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", htmlHandlerFacts});
+    out.push_back({HKEY_LOCAL_MACHINE, kMailClientsKey, mailFacts});
 }
 
 }  // namespace platform

@@ -8,8 +8,17 @@
 
 namespace platform {
 
+// A provider and the key its facts lie in or below: it is asked only for reads there
+// (some providers are not cheap: Ghostscript's starts gs once), or for everything when
+// its key path is empty and its root 0.
+struct ScopedFactProvider {
+    std::uint32_t root = 0;
+    std::string keyPath;
+    RegistryFactProvider provider = nullptr;
+};
+
 // Adds the built-in providers in the order they are consulted.
-void builtinRegistryFactProviders(std::vector<RegistryFactProvider>& out);
+void builtinRegistryFactProviders(std::vector<ScopedFactProvider>& out);
 
 // The Windows locale identifier (eight hex digits, "00000407" for German) that
 // matches the user's LC_ALL, LC_MESSAGES or LANG; "00000409" when none says more.

@@ -68,7 +68,6 @@ int main(int argc, char** argv) {
     benchworld::World world;
     if (!world.make({"morvanea", "morvane", "gswin32c"})) return 1;
     world.quietConverter();
-    Registery1::WriteRegString("HKCU", world.key, "Debug", "0");
     pid_t assistant = world.startAssistant();
     if (!assistant) {
         std::fprintf(stderr, "the assistant did not start\n");

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         pickup.push_back(since(t0));
-        if (!waitForEvent(fd, title + ".pdf", IN_CLOSE_WRITE)) {
+        if (!waitForEvent(fd, title + ".pdf", IN_CLOSE_WRITE | IN_MOVED_TO)) {
             std::fprintf(stderr, "no PDF came out\n");
             return 1;
         }
