@@ -103,6 +103,9 @@ const char* answerName(int a) {
     return "?";
 }
 
+// An Answer action that closes the box with its close box instead of a button.
+constexpr int kClosedWithoutButton = -2;
+
 int answerFromName(const std::string& n) {
     static const std::map<std::string, int> names = {
         {"ok", vbOK},         {"cancel", vbCancel}, {"abort", vbAbort}, {"retry", vbRetry},
@@ -353,6 +356,10 @@ bool HeadlessDesktop::queue(const std::string& lines) {
             a->kind = Action::Answer;
             a->number = w.size() == 1 ? answerFromName(w[0]) : 0;
             if (a->number == 0) error = "answer takes one of ok, cancel, yes, no, abort, retry, ignore";
+        } else if (verb == "close-msgbox") {
+            a->kind = Action::Answer;
+            a->number = kClosedWithoutButton;
+            if (!w.empty()) error = "close-msgbox takes nothing";
         } else if (verb == "choose-file") {
             a->kind = Action::ChooseFile;
             a->arg = unquote(rest);
@@ -418,6 +425,10 @@ bool HeadlessDesktop::queue(const std::string& lines) {
 
 void HeadlessDesktop::answer(int vbAnswer) {
     queue(std::string("answer ") + answerName(vbAnswer));
+}
+
+void HeadlessDesktop::closeMsgBox() {
+    queue("close-msgbox");
 }
 
 void HeadlessDesktop::chooseFile(const std::string& path) {
@@ -751,13 +762,16 @@ void HeadlessDesktop::formForeground(Form& f) {
 
 void HeadlessDesktop::openMsgBox(const detail::MsgBoxRequest& request, detail::Pending& pending) {
     MessageBoxShown rec{request.title, request.prompt, request.buttons, request.defaultAnswer, false};
+    bool closed = false;
     if (!script_.empty() && script_.front()->kind == Action::Answer) {
         auto a = script_.front();
         auto answers = msgBoxAnswers(request.buttons);
-        if (std::find(answers.begin(), answers.end(), a->number) == answers.end())
+        if (a->number != kClosedWithoutButton &&
+            std::find(answers.begin(), answers.end(), a->number) == answers.end())
             fail(*a, std::string("the message box has no button ") + answerName(a->number));
         script_.pop_front();
-        rec.answer = a->number;
+        closed = a->number == kClosedWithoutButton;
+        rec.answer = closed ? msgBoxCloseAnswer(request.buttons) : a->number;
         rec.scripted = true;
     } else if (options_.echoUnattended) {
         std::string text = request.prompt;
@@ -768,7 +782,9 @@ void HeadlessDesktop::openMsgBox(const detail::MsgBoxRequest& request, detail::P
     note("msgbox " + quoted(request.title) + " " + quoted(request.prompt) +
          " buttons=" + buttonsName(request.buttons) + " icon=" + iconName(request.buttons) +
          " default=" + answerName(request.defaultAnswer) + " -> " + answerName(rec.answer) +
-         (rec.scripted ? " (script)" : " (unattended)"));
+         (closed         ? " (script, closed)"
+          : rec.scripted ? " (script)"
+                         : " (unattended)"));
     pending.answer = rec.answer;
     pending.done = true;
 }

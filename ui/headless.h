@@ -61,6 +61,7 @@ public:
     // a line that cannot be understood.
     bool queue(const std::string& lines);
     void answer(int vbAnswer);                 // queues "answer ..."
+    void closeMsgBox();                        // queues "close-msgbox"
     void chooseFile(const std::string& path);  // queues "choose-file PATH" ("" cancels)
     std::size_t actionsLeft() const { return script_.size(); }
     // Called by Application::run: reports a script that could not be read or parsed.

@@ -40,6 +40,13 @@ int msgBoxDefaultAnswer(int buttons) {
     return which < answers.size() ? answers[which] : answers.front();
 }
 
+int msgBoxCloseAnswer(int buttons) {
+    auto answers = msgBoxAnswers(buttons);
+    for (int preferred : {vbCancel, vbNo, vbAbort})
+        if (std::find(answers.begin(), answers.end(), preferred) != answers.end()) return preferred;
+    return answers.front();
+}
+
 int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
     auto& rt = detail::Runtime::get();
     detail::MsgBoxRequest request{prompt, title.empty() ? appTitle() : title, buttons,

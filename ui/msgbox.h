@@ -44,6 +44,11 @@ int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string&
 // button (vbDefaultButton2 on a two-button box is the second; out of range is the first).
 std::vector<int> msgBoxAnswers(int buttons);
 int msgBoxDefaultAnswer(int buttons);
+// The answer of a box closed without a button (its close box, Alt+F4, Escape): Cancel
+// where it has one, the only button of a one-button box; Windows refuses to close a
+// Yes/No or Abort/Retry/Ignore box that way, so here it takes the answer that changes
+// nothing: No, or Abort.
+int msgBoxCloseAnswer(int buttons);
 
 // The program's own title (Visual Basic's App.Title), set by each program's main.
 const std::string& appTitle();

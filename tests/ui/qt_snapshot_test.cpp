@@ -1,5 +1,6 @@
 // The Qt backend offscreen: a form is rendered to PNG through MORVANE_SNAPSHOT_DIR, real
-// widgets report to the core, a message box waits while timers run, End leaves Qt's loop.
+// widgets report to the core, a message box waits while timers run, End leaves Qt's loop,
+// a box closed without a button still answers, and disabled controls look disabled.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <vector>
 
 #include "temp_env.h"
 #include "ui/forms.h"
@@ -118,6 +121,153 @@ TEST(QtBackend, FormIsSnapshotToPngAndWidgetsReportToTheCore) {
     EXPECT_EQ(png.width(), 6975 / 15 + 2);
     EXPECT_GT(png.height(), 3015 / 15);
     EXPECT_TRUE(std::filesystem::exists(shots / "uiqt-MsgBox.png"));
+}
+
+void startQt(testsupport::TempEnv& env) {
+    privateRuntimeDir(env);
+    env.set("MORVANE_UI", "qt");
+    env.set("QT_QPA_PLATFORM", "offscreen");
+}
+
+QMessageBox* visibleBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* mb = qobject_cast<QMessageBox*>(w); mb && mb->isVisible()) return mb;
+    return nullptr;
+}
+
+struct Blank : ui::Form {
+    ui::Timer Timer1{this, "Timer1", 0, false};
+    ui::Timer Timer2{this, "Timer2", 50};
+    Blank() : Form("Form1") { setClientSize(3000, 2000); }
+};
+
+TEST(QtBackend, ABoxClosedWithoutAButtonAnswersAsWindowsDoes) {
+    enum class How { CloseBox, Reject, Escape };
+    struct Row {
+        const char* name;
+        int style;
+        How how;
+        int answer;
+    };
+    // The defaults differ from the answers: a box that merely took its default is caught.
+    const std::vector<Row> rows = {
+        {"yes no, close box", ui::vbYesNo + ui::vbQuestion, How::CloseBox, ui::vbNo},
+        {"abort retry ignore, close box", ui::vbAbortRetryIgnore + ui::vbDefaultButton2, How::CloseBox,
+         ui::vbAbort},
+        {"yes no cancel, reject", ui::vbYesNoCancel, How::Reject, ui::vbCancel},
+        {"ok only, close box", ui::vbOKOnly, How::CloseBox, ui::vbOK},
+        {"ok cancel, escape", ui::vbOKCancel, How::Escape, ui::vbCancel},
+        {"yes no, escape", ui::vbYesNo + ui::vbDefaultButton1, How::Escape, ui::vbNo},
+    };
+    testsupport::TempEnv env;
+    startQt(env);
+    char prog[] = "uiqt";
+    char* argv[] = {prog, nullptr};
+    ui::Application app(1, argv, "uiqt");
+    ASSERT_EQ(app.backendName(), "qt");
+
+    Blank f;
+    std::size_t row = 0;
+    std::vector<int> answers;
+    int idleTicks = 0;
+    f.Timer1.setInterval(50);
+    f.Timer1.onTimer = [&] {
+        f.Timer1.setEnabled(false);
+        for (row = 0; row < rows.size(); ++row) {
+            idleTicks = 0;
+            answers.push_back(ui::MsgBox("Really?", rows[row].style, "Morvane 2.11"));
+        }
+        ui::End(7);
+    };
+    f.Timer2.onTimer = [&] {
+        // A box that outlives its closing would keep the program waiting for good: end it.
+        if (++idleTicks > 40) ui::End(99);
+        QMessageBox* mb = visibleBox();
+        if (!mb || row >= rows.size()) return;
+        switch (rows[row].how) {
+            case How::CloseBox:
+                mb->close();
+                break;
+            case How::Reject:
+                mb->reject();
+                break;
+            case How::Escape: {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(mb, &esc);
+                break;
+            }
+        }
+    };
+    int code = app.run([&] {
+        f.Show();
+        f.Timer1.setEnabled(true);
+    });
+    EXPECT_EQ(code, 7);
+    ASSERT_EQ(answers.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(answers[i], rows[i].answer) << rows[i].name;
+    EXPECT_EQ(visibleBox(), nullptr);
+}
+
+struct DisabledControls : ui::Form {
+    ui::CommandButton Command1{this, "Command1", {120, 120, 1695, 375}, "Make &PDF"};
+    ui::Label Label1{this, "Label1", {120, 600, 2400, 255}, "Converting"};
+    ui::CheckBox Check1{this, "Check1", {120, 960, 2400, 255}, "View new PDF"};
+    ui::Label Label2{this, "Label2", {120, 1320, 2400, 255}, "Auto run"};
+    DisabledControls() : Form("Form1") {
+        setClientSize(3000, 2000);
+        Command1.setForeColor(ui::RGB(0, 0, 0));
+        Label1.setForeColor(ui::vbBlue);
+        Check1.setForeColor(ui::RGB(0, 0, 128));
+        for (ui::Control* c : std::initializer_list<ui::Control*>{&Command1, &Label1, &Check1, &Label2})
+            c->setEnabled(false);
+    }
+};
+
+TEST(QtBackend, DisabledControlsWithAForeColorLookDisabled) {
+    testsupport::TempEnv env;
+    startQt(env);
+    char prog[] = "uiqt";
+    char* argv[] = {prog, nullptr};
+    ui::Application app(1, argv, "uiqt");
+    ASSERT_EQ(app.backendName(), "qt");
+
+    struct Row {
+        const char* control;
+        QPalette::ColorRole role;
+    };
+    const Row rows[] = {
+        {"Command1", QPalette::ButtonText},
+        {"Label1", QPalette::WindowText},
+        {"Check1", QPalette::WindowText},
+        // ForeColor the very colour the style greys with: disabled must still differ.
+        {"Label2", QPalette::WindowText},
+    };
+    DisabledControls f;
+    int code = app.run([&] {
+        QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+        f.Label2.setForeColor(ui::RGB(grey.red(), grey.green(), grey.blue()));
+        f.Show();
+        QWidget* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Form1") form = w;
+        ASSERT_NE(form, nullptr);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.control);
+            auto* w = form->findChild<QWidget*>(r.control);
+            ASSERT_NE(w, nullptr);
+            EXPECT_FALSE(w->isEnabled());
+            QPalette pal = w->palette();
+            ui::Control* c = f.control(r.control);
+            ASSERT_NE(c, nullptr);
+            QColor fore(ui::redOf(c->ForeColor()), ui::greenOf(c->ForeColor()), ui::blueOf(c->ForeColor()));
+            EXPECT_EQ(pal.color(QPalette::Active, r.role).name().toStdString(), fore.name().toStdString());
+            EXPECT_EQ(pal.color(QPalette::Inactive, r.role).name().toStdString(), fore.name().toStdString());
+            EXPECT_NE(pal.color(QPalette::Disabled, r.role).name().toStdString(),
+                      pal.color(QPalette::Active, r.role).name().toStdString());
+        }
+        ui::End(0);
+    });
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

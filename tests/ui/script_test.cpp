@@ -125,6 +125,8 @@ TEST_F(ScriptTest, FailuresEndTheProgramWithThreeAndTheLineNumber) {
          "script line 1: keydown Form1.Command1 hyper: unknown key \"hyper\""},
         {"drop onto a control that takes none", "drop Form1.Command1 /tmp/a.pdf", false,
          "script line 1: drop Form1.Command1 /tmp/a.pdf: Form1.Command1 takes no drops"},
+        {"close-msgbox with an argument", "close-msgbox now", false,
+         "script line 1: close-msgbox now: close-msgbox takes nothing"},
         {"drop without files", "drop Form1.Command1", false,
          "script line 1: drop Form1.Command1: drop takes FORM.CONTROL and one or more paths"},
     };
@@ -185,6 +187,37 @@ TEST_F(ScriptTest, UnattendedMessageBoxesGoToStderrAndTakeTheDefaultButton) {
     ui::setAppTitle("Morvane Setup");
     ui::MsgBox("No title given");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Morvane Setup: No title given\n");
+}
+
+TEST_F(ScriptTest, ABoxClosedWithoutAButtonAnswersCancelTheOnlyButtonOrTheSafeOne) {
+    struct Row {
+        const char* name;
+        int style;
+        int answer;
+        const char* journal;
+    };
+    // Each default button differs from the answer on closing, so taking the default fails.
+    const Row rows[] = {
+        {"ok only", ui::vbOKOnly + ui::vbInformation, ui::vbOK,
+         "buttons=ok icon=information default=ok -> ok (script, closed)"},
+        {"ok cancel", ui::vbOKCancel, ui::vbCancel, "buttons=okcancel icon=none default=ok -> cancel"},
+        {"yes no cancel, default no", ui::vbYesNoCancel + ui::vbDefaultButton2, ui::vbCancel,
+         "buttons=yesnocancel icon=none default=no -> cancel"},
+        {"retry cancel", ui::vbRetryCancel + ui::vbCritical, ui::vbCancel,
+         "buttons=retrycancel icon=critical default=retry -> cancel"},
+        {"yes no", ui::vbYesNo + ui::vbQuestion, ui::vbNo, "buttons=yesno icon=question default=yes -> no"},
+        {"abort retry ignore, default retry", ui::vbAbortRetryIgnore + ui::vbDefaultButton2, ui::vbAbort,
+         "buttons=abortretryignore icon=none default=retry -> abort"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        desk->closeMsgBox();
+        EXPECT_EQ(ui::MsgBox("Really?", r.style, "Morvane 2.11"), r.answer);
+        ASSERT_FALSE(desk->journal().empty());
+        EXPECT_NE(desk->journal().back().find(r.journal), std::string::npos) << desk->journal().back();
+    }
+    EXPECT_EQ(desk->actionsLeft(), 0u);
+    EXPECT_TRUE(desk->failures().empty());
 }
 
 TEST_F(ScriptTest, UnattendedDialogsAreCancelled) {

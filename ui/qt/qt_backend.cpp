@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "ui/application.h"
@@ -63,6 +64,11 @@ QString qs(const std::string& s) {
 }
 std::string ss(const QString& s) {
     return s.toStdString();
+}
+
+// Halfway between two colours: greyed text that still shows its own hue.
+QColor blendColor(const QColor& a, const QColor& b) {
+    return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
 }
 
 int buttonOf(Qt::MouseButton b) {
@@ -891,16 +897,26 @@ void QtBackend::applyFont(Control& c, QWidget* w) {
 void QtBackend::applyColors(Control& c, QWidget* w) {
     QPalette pal = w->palette();
     QColor fore = toQColor(c.ForeColor()), back = toQColor(c.BackColor());
+    // ForeColor is the enabled look only: a disabled control keeps the style's greyed
+    // text, or it could not be told from an enabled one.
+    const QPalette styled = QApplication::palette(w);
+    auto setFore = [&](QPalette::ColorRole role) {
+        pal.setColor(QPalette::Active, role, fore);
+        pal.setColor(QPalette::Inactive, role, fore);
+        QColor disabled = styled.color(QPalette::Disabled, role);
+        if (disabled == fore) disabled = blendColor(fore, styled.color(QPalette::Disabled, QPalette::Window));
+        pal.setColor(QPalette::Disabled, role, disabled);
+    };
     switch (c.kind()) {
         case ControlKind::TextBox:
         case ControlKind::ListBox:
         case ControlKind::DirListBox:
         case ControlKind::DriveListBox:
-            pal.setColor(QPalette::Text, fore);
+            setFore(QPalette::Text);
             pal.setColor(QPalette::Base, back);
             break;
         case ControlKind::Label: {
-            pal.setColor(QPalette::WindowText, fore);
+            setFore(QPalette::WindowText);
             pal.setColor(QPalette::Window, back);
             w->setAutoFillBackground(static_cast<Label&>(c).BackStyle() == vbOpaque &&
                                      c.BackColor() != c.parentForm().BackColor());
@@ -911,8 +927,8 @@ void QtBackend::applyColors(Control& c, QWidget* w) {
             w->update();
             return;
         default:
-            pal.setColor(QPalette::WindowText, fore);
-            pal.setColor(QPalette::ButtonText, fore);
+            setFore(QPalette::WindowText);
+            setFore(QPalette::ButtonText);
             if (c.BackColor() != vbButtonFace) {
                 pal.setColor(QPalette::Button, back);
                 pal.setColor(QPalette::Window, back);
@@ -1175,21 +1191,38 @@ void QtBackend::openMsgBox(const detail::MsgBoxRequest& request, Pending& pendin
         {vbOK, QMessageBox::Ok},       {vbCancel, QMessageBox::Cancel}, {vbAbort, QMessageBox::Abort},
         {vbRetry, QMessageBox::Retry}, {vbIgnore, QMessageBox::Ignore}, {vbYes, QMessageBox::Yes},
         {vbNo, QMessageBox::No}};
+    const int closeAnswer = msgBoxCloseAnswer(request.buttons);
     for (int a : msgBoxAnswers(request.buttons)) {
         QAbstractButton* b = box->addButton(standard.at(a));
         answers[b] = a;
         if (a == request.defaultAnswer) box->setDefaultButton(static_cast<QPushButton*>(b));
+        // Without an escape button QMessageBox ignores the window manager's close, and
+        // with one it chooses by role; either way the answer must be the runtime's own.
+        if (a == closeAnswer) box->setEscapeButton(b);
     }
     box->setWindowModality(Qt::ApplicationModal);
     Pending* p = &pending;
-    QObject::connect(box, &QMessageBox::buttonClicked, this, [this, p, box, answers](QAbstractButton* b) {
-        auto it = answers.find(b);
-        p->answer = it == answers.end() ? msgBoxDefaultAnswer(0) : it->second;
+    // A click and the dialog's end both arrive for one box; only the first may answer,
+    // as the program's Pending is gone once it has its answer.
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [this, p, box, settled](int answer) {
+        if (*settled) return;
+        *settled = true;
+        p->answer = answer;
         p->done = true;
         box->hide();
         trash_.push_back(box);
+    };
+    QObject::connect(box, &QMessageBox::buttonClicked, this, [settle, answers](QAbstractButton* b) {
+        auto it = answers.find(b);
+        settle(it == answers.end() ? msgBoxDefaultAnswer(0) : it->second);
     });
-    pending.abandon = [box = QPointer<QMessageBox>(box)] { delete box.data(); };
+    // Closed without a button (close box, Alt+F4, reject()): no buttonClicked comes.
+    QObject::connect(box, &QDialog::finished, this, [settle, closeAnswer](int) { settle(closeAnswer); });
+    pending.abandon = [box = QPointer<QMessageBox>(box), settled] {
+        *settled = true;
+        delete box.data();
+    };
     box->show();
     box->raise();
     box->activateWindow();
