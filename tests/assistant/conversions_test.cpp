@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "assistant/handed_on.h"
 #include "assistant_env.h"
@@ -310,6 +311,13 @@ TEST_F(ConversionsTest, AConverterThatLivedOnIsWaitedFor) {
     int rc = posix_spawnp(&pid, "tail", &quiet, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&quiet);
     ASSERT_EQ(rc, 0);
+    // Until the child has exec'd, its command line is still this test's.
+    for (int i = 0; i < 500; ++i) {
+        if (testsupport::readFile("/proc/" + std::to_string(pid) + "/cmdline").find(ps.string()) !=
+            std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // What the earlier run recorded: this process as the job's converter.
     handedon::Save({{ps.string(), handedon::Now(), pid}});
     restart();
