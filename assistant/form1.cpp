@@ -20,6 +20,7 @@ namespace MorvaneA1 {
 namespace {
 Form1* g_main = nullptr;
 const char* const kTip = "Morvane Assistent";
+constexpr int kFallbackLanguage = 2;  // English
 }  // namespace
 
 Form1* mainForm() {
@@ -102,7 +103,9 @@ void Form1::Startup() {
     if (state.currentDir.empty()) state.currentDir = fs::current_path().string();
 
     Texte1::FillMessageTable();
-    Texte1::ChooseStartupLanguage(0);
+    // A stored language of no known number would leave the message table without a
+    // column: English, which the manual's letter already falls back to.
+    Texte1::ChooseStartupLanguage(kFallbackLanguage);
     Texte1::SetManualLetter();
     setCaption(msg(3));
 

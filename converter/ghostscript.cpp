@@ -166,11 +166,12 @@ bool GhostscriptExists(const std::string& path) {
 }
 
 bool IsIdleBridge(const std::string& path, const std::string& bridge) {
-    if (bridge.empty()) return false;
+    if (!platform::ghostscriptProgram().empty()) return false;
     std::string resolved = platform::resolveProgram(path);
+    if (resolved.empty()) return false;
     std::error_code ec;
-    if (resolved.empty() || !std::filesystem::equivalent(resolved, bridge, ec)) return false;
-    return platform::ghostscriptProgram().empty();
+    if (!bridge.empty() && std::filesystem::equivalent(resolved, bridge, ec)) return true;
+    return platform::isGhostscriptBridge(resolved);
 }
 
 std::string TitleFromOutput(const std::string& outputName) {

@@ -22,8 +22,9 @@ std::string LookupGhostscript(GsProduct product);
 // path carries the Windows file name; the program's own file has its native name.
 bool GhostscriptExists(const std::string& path);
 
-// True when path is our bridge program (bridge: its path; "" = none) and the
-// distribution's Ghostscript it runs is missing: the bridge alone converts nothing.
+// True when path is a bridge program (bridge: the path of our own, "" = none; any
+// other installation's is known by its mark) and the distribution's Ghostscript it
+// runs is missing: the bridge alone converts nothing.
 bool IsIdleBridge(const std::string& path, const std::string& bridge);
 
 // Start-up's check (step 8): keeps a stored path that names a program that is there;

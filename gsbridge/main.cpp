@@ -11,6 +11,10 @@
 #include "gsbridge/bridge_args.h"
 #include "platform/ghostscript_facts.h"
 
+// Kept in the program file: the converter and Setup read it there to tell a bridge
+// (which converts nothing without gs) from a Ghostscript of its own.
+[[gnu::used]] static const char* const kMark = platform::kGhostscriptBridgeMark;
+
 int main(int argc, char** argv) {
     std::string gs = platform::ghostscriptProgram();
     if (gs.empty()) {

@@ -1,5 +1,6 @@
 #include "mvjoin/form1.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 
@@ -16,6 +17,19 @@ namespace {
 
 const std::string kAddFilter("PostScript + PDF Files\0*.ps;*.pdf;", 34);
 const std::string kSaveFilter("PDF File\0*.pdf;", 15);
+
+// The resize rule takes these from the window for the list; a side without room beyond
+// them gives no list at all.
+constexpr double kListMarginHeight = 700;
+constexpr double kListMarginWidth = 1000;
+// X11 window sides are 16-bit signed pixel counts.
+constexpr double kLargestSidePixels = 32767;
+
+// A stored side the window can open at. A value that is no number reads as 0 and
+// lands here too: opened at it the window is gone, and closing it would store that.
+bool usableSide(double twips, double margin, int twipsPerPixel) {
+    return std::isfinite(twips) && twips > margin && twips <= kLargestSidePixels * twipsPerPixel;
+}
 
 }  // namespace
 
@@ -85,12 +99,16 @@ void Form1::Form_Load() {
     std::string size = Registery1::ReadRegString(Settings::HKCU, Settings::kSuiteKey, Settings::kPDFJoinSize);
     if (auto s = ParseSize(size)) {
         // Each on its own: a number the window cannot take leaves that side as it is.
-        setHeight(s->height);
-        setWidth(s->width);
+        if (usableSide(s->height, kListMarginHeight, ui::Screen::TwipsPerPixelY())) setHeight(s->height);
+        if (usableSide(s->width, kListMarginWidth, ui::Screen::TwipsPerPixelX())) setWidth(s->width);
     }
 }
 
 void Form1::Form_Unload() {
+    // A size the next start would refuse is not worth keeping over the one stored.
+    if (!usableSide(Height(), kListMarginHeight, ui::Screen::TwipsPerPixelY()) ||
+        !usableSide(Width(), kListMarginWidth, ui::Screen::TwipsPerPixelX()))
+        return;
     Registery1::WriteRegString(Settings::HKCU, Settings::kSuiteKey, Settings::kPDFJoinSize,
                                SizeText(Height(), Width()));
 }

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -216,6 +218,44 @@ std::string ghostscriptBridgeIn(const std::string& programDir) {
 
 std::string ghostscriptBridge() {
     return ghostscriptBridgeIn(runningProgramDir());
+}
+
+bool isGhostscriptBridge(const std::string& programFile) {
+    // Bridges are small; a large file is no bridge, and the search stops there.
+    constexpr std::size_t kChunk = 1 << 16, kLargestBridge = std::size_t(64) << 20;
+    const std::string_view mark(kGhostscriptBridgeMark);
+    // Non-blocking, so a FIFO under the name cannot hold the search up.
+    int fd = ::open(programFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool found = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= kLargestBridge) {
+        // The window keeps the end of the previous chunk, so a mark across two reads counts.
+        std::string window;
+        std::string chunk(kChunk, '\0');
+        for (;;) {
+            ssize_t n = ::read(fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            window.append(chunk.data(), std::size_t(n));
+            if (std::string_view(window).find(mark) != std::string_view::npos) {
+                found = true;
+                break;
+            }
+            window.erase(0, window.size() - std::min(window.size(), mark.size() - 1));
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+bool isIdleGhostscriptBridge(const std::string& programFile) {
+    // With gs there every bridge converts: no need to read the program file.
+    if (!ghostscriptProgram().empty()) return false;
+    std::string own = ghostscriptBridge();
+    std::error_code ec;
+    if (!own.empty() && fs::equivalent(programFile, own, ec)) return true;
+    return isGhostscriptBridge(programFile);
 }
 
 void ghostscriptFactsIn(const std::string& programDir, std::vector<RegistryFact>& out) {

@@ -14,6 +14,10 @@ namespace platform {
 
 inline constexpr const char* kGhostscriptProductKey = "Software\\AFPL Ghostscript";
 inline constexpr const char* kGhostscriptBridgeName = "gswin32c";
+// Every bridge program carries this text, so that a bridge of another installation
+// (found on the disks or stored by an earlier run) is known for what it is.
+inline constexpr const char kGhostscriptBridgeMark[] =
+    "MorvaneGhostscriptBridge/1: runs the distribution's gs";
 
 // The Ghostscript to run: $MORVANE_GS when set (a path, or a name looked up on
 // PATH), else "gs" on PATH. "" when that names no executable file. A set but
@@ -33,6 +37,14 @@ std::string ghostscriptVersionKey(const std::string& version);
 std::string ghostscriptBridgeIn(const std::string& programDir);
 // The same for the folder of the running program.
 std::string ghostscriptBridge();
+
+// Whether the program file is a bridge (of any installation): it carries
+// kGhostscriptBridgeMark. Reads the file; false when it cannot be read.
+bool isGhostscriptBridge(const std::string& programFile);
+
+// A bridge converts nothing while the gs it runs (ghostscriptProgram(), which every
+// bridge looks up the same way) is missing: such a program does not count as Ghostscript.
+bool isIdleGhostscriptBridge(const std::string& programFile);
 
 // The facts for a program in programDir: the product key's default value and the
 // version subkey's GS_DLL when both the bridge and a working Ghostscript are there,

@@ -9,6 +9,7 @@
 
 #include "common/registery1.h"
 #include "common/settings_layout.h"
+#include "platform/ghostscript_facts.h"
 #include "platform/process.h"
 #include "ui/application.h"
 
@@ -70,15 +71,26 @@ std::string FindGhostscript() {
     return consoleProgramOf(dll);
 }
 
+namespace {
+
+// A bridge (ours or another installation's) without the gs it runs would let Setup
+// go on as if Ghostscript were there, and every conversion would fail.
+bool idleBridge(const std::string& path) {
+    std::string program = platform::resolveProgram(path);
+    return !program.empty() && platform::isIdleGhostscriptBridge(program);
+}
+
+}  // namespace
+
 bool NamesExistingFile(const std::string& path) {
     if (path.empty() || path[0] != '/') return false;
     std::error_code ec;
-    if (fs::is_regular_file(path, ec)) return true;
-    return !platform::resolveProgram(path).empty();
+    if (fs::is_regular_file(path, ec)) return !idleBridge(path);
+    return !platform::resolveProgram(path).empty() && !idleBridge(path);
 }
 
 bool AcceptDriveSearchResult(const std::string& path) {
-    return path.find("7.0") != std::string::npos;
+    return path.find("7.0") != std::string::npos && !idleBridge(path);
 }
 
 void ShellAndWait(const std::string& command, int windowStyle) {

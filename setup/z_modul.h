@@ -16,11 +16,12 @@ std::string FindGhostscript();
 
 // A lookup's result counts when it is not empty and names an existing file. A program
 // of the suite counts under its Windows name: "<folder>/gswin32c.exe" is the bridge
-// "gswin32c" in that folder.
+// "gswin32c" in that folder. A bridge whose gs is missing does not count.
 bool NamesExistingFile(const std::string& path);
 
 // A "gswin32c.exe" found by searching the drives counts only below a 7.0x folder: the
-// path must contain "7.0" (letter case counts).
+// path must contain "7.0" (letter case counts), and a bridge whose gs is missing does
+// not count.
 bool AcceptDriveSearchResult(const std::string& path);
 
 // Starts the command line with the window style and returns when the started program

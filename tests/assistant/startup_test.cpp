@@ -80,8 +80,39 @@ INSTANTIATE_TEST_SUITE_P(Values, StartupLanguage,
                          ::testing::Values(LanguageCase{"NotSetTakesTheDesktops", nullptr, 1, "1"},
                                            LanguageCase{"EnglishWithATail", "2x", 2, "2x"},
                                            LanguageCase{"Dutch", "4", 4, "4"},
-                                           LanguageCase{"OutOfRangeLeavesItUnset", "5", 0, "5"}),
+                                           LanguageCase{"OutOfRangeFallsBackToEnglish", "5", 2, "5"},
+                                           LanguageCase{"LetterFallsBackToEnglish", "x", 2, "x"},
+                                           LanguageCase{"ZeroFallsBackToEnglish", "0", 2, "0"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without a column of the message table every caption and the quit box would be empty.
+TEST(StartupUnknownLanguage, MenuAndQuitBoxHaveTheirTexts) {
+    for (const char* stored : {"5", "9", "x"}) {
+        SCOPED_TRACE(stored);
+        asst::AssistantEnv e;
+        e.installProgram("morvane");
+        e.installProgram("mvjoin");
+        e.env.set("LANG", "de_DE.UTF-8");
+        e.setReg("HKCU", "language", stored);
+        asst::Program p(e);
+        EXPECT_FALSE(p.start());
+        EXPECT_EQ(Texte1::manualLetter, "e");
+        std::vector<std::string> captions;
+        for (ui::Menu* m : p.form->taskmenu.items()) captions.push_back(m->Caption());
+        EXPECT_EQ(captions, (std::vector<std::string>{
+                                "Multi Document Mode", "Merge PDF Files", "-", "Morvane Manual",
+                                "https://www.morvane.org/ (Morvane home)", "-", "Morvane Settings",
+                                "Morvane Assistant Settings", "-", "Quit the Morvane Assistant"}));
+        p.desk->queue("menu mnEnd\nanswer no\n");
+        p.advance(100);
+        ASSERT_EQ(p.desk->messageBoxes().size(), 1u);
+        EXPECT_EQ(p.desk->messageBoxes()[0].prompt,
+                  "If you close Morvane, you can non longer Print to PDF Files. Do you really want to quit "
+                  "Morvane?");
+        EXPECT_EQ(p.desk->messageBoxes()[0].title, "Morvane Assistant");
+        EXPECT_EQ(e.reg("HKCU", "language"), stored) << "the stored choice is left as it is";
+    }
+}
 
 TEST_F(StartupTest, ALogThatCannotBeCreatedIsReportedAndTheAssistantRunsOn) {
     e.setReg("HKCU", "Debug", "1");

@@ -280,7 +280,7 @@ TEST(CheckGhostscript, BridgeCountsOnlyWithGhostscriptBehindIt) {
     testsupport::writeFile(other, "#!/bin/sh\n");
     fs::permissions(other, fs::perms::owner_all);
     EXPECT_FALSE(IsIdleBridge((c.env.root() / "other/gswin32c.exe").string(), bridge));
-    EXPECT_FALSE(IsIdleBridge(asStored, ""));
+    EXPECT_TRUE(IsIdleBridge(asStored, "")) << "known by its mark as well";
     c.useRealGhostscript();
     EXPECT_FALSE(IsIdleBridge(asStored, bridge));
 }
@@ -338,6 +338,53 @@ TEST(CheckGhostscript, ThreeSourcesInOrder) {
             EXPECT_EQ(c.reg("gswin32c"), expectedPath) << r.name;
         } else {
             EXPECT_EQ(c.log().find("Neuer"), std::string::npos) << r.name;
+        }
+    }
+}
+
+// Another installation's bridge (a copy of ours in /opt/morvane) found on the disks or
+// stored by an earlier run: without gs it converts nothing, so it must not count, nor
+// be stored; with gs it counts like any Ghostscript.
+TEST(CheckGhostscript, AnotherInstallationsBridgeCountsOnlyWithGhostscript) {
+    struct Row {
+        const char* name;
+        bool gsThere;
+        bool stored;  // else found by the drive search
+        bool found;
+    } rows[] = {
+        {"foundWithoutGs", false, false, false},
+        {"storedWithoutGs", false, true, false},
+        {"foundWithGs", true, false, true},
+        {"storedWithGs", true, true, true},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        convtest::ConverterEnv c;
+        c.debugOn();
+        fs::path other = c.env.root() / "opt/morvane/gswin32c";
+        fs::create_directories(other.parent_path());
+        fs::copy_file(testsupport::binDir() / "gswin32c", other);
+        const std::string asStored = (other.parent_path() / "gswin32c.exe").string();
+        if (r.gsThere) {
+            fs::path gs = c.env.root() / "usr/bin/gs";
+            testsupport::writeFile(gs, "#!/bin/sh\nexit 0\n");
+            fs::permissions(gs, fs::perms::owner_all);
+            c.env.set("MORVANE_GS", gs.string());
+        }
+        if (r.stored) c.setReg("gswin32c", asStored);
+        state.gswin32c = r.stored ? asStored : "";
+        g_found = r.stored ? "" : other.string();
+        setDriveSearch(fakeDriveSearch);
+        EXPECT_EQ(CheckGhostscript(), r.found);
+        setDriveSearch(nullptr);
+        if (!r.found) {
+            EXPECT_NE(c.log().find("0024 Kein GSwin32C.exe \r\n"), std::string::npos) << c.log();
+            EXPECT_EQ(c.log().find("Neuer GSwin32C.exe"), std::string::npos) << c.log();
+            EXPECT_NE(c.reg("gswin32c"), other.string());
+        } else if (r.stored) {
+            EXPECT_EQ(state.gswin32c, asStored);
+        } else {
+            EXPECT_EQ(c.reg("gswin32c"), other.string());
         }
     }
 }

@@ -241,6 +241,32 @@ TEST(Startup, NoGhostscriptShowsTheDownloadWindow) {
     EXPECT_EQ(log.find("005 Programm anzeigen"), std::string::npos);
 }
 
+// With no gs on the machine another installation's bridge converts nothing: the user
+// learns that Ghostscript is missing instead of a failed conversion later.
+TEST(Startup, AnotherInstallationsBridgeWithoutGhostscriptShowsTheDownloadWindow) {
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "found on the disks");
+        ConverterEnv c;
+        prepareUser(c);
+        c.setReg("Debug", "1");
+        fs::path other = c.env.root() / "opt/morvane/gswin32c";
+        fs::create_directories(other.parent_path());
+        fs::copy_file(testsupport::binDir() / "gswin32c", other);
+        c.setReg("gswin32c", stored ? (other.parent_path() / "gswin32c.exe").string() : "");
+        if (!stored) ConverterEnv::driveHit() = other.string();
+        Program p;
+        EXPECT_EQ(p.run("\"/x/a.ps\" /a", "close gsdownload2\n"), 0);
+        ASSERT_EQ(p.desk->messageBoxes().size(), 1u);
+        EXPECT_EQ(p.desk->messageBoxes()[0].prompt, Texte1::MessageTable[6][2]);
+        std::string log = c.log();
+        EXPECT_NE(log.find("0024 Kein GSwin32C.exe \r\n006 GhostScript Download Form anzeigen\r\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("005 Programm anzeigen"), std::string::npos);
+        if (!stored) EXPECT_NE(c.reg("gswin32c"), other.string()) << "not stored";
+    }
+}
+
 TEST(Startup, StoredPathThatIsGoneIsReplaced) {
     ConverterEnv c;
     prepareUser(c);

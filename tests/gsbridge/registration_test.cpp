@@ -2,6 +2,7 @@
 // under HKLM "software\afpl ghostscript", in the last version subkey's GS_DLL.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -106,6 +107,71 @@ TEST(GhostscriptBridgeIn, BesideTheProgramThenInLibexec) {
         for (auto& p : r.plain) testsupport::writeFile(p, "");
         if (std::string(r.name) == "folderOfThatName") fs::create_directories(bin / "gswin32c");
         EXPECT_EQ(platform::ghostscriptBridgeIn(bin.string()), r.expected) << r.name;
+    }
+}
+
+// Another installation's bridge is known by its content, whatever its folder; a
+// Ghostscript of its own under the bridge's name is not a bridge.
+TEST(IsGhostscriptBridge, KnownByTheMarkItCarries) {
+    testsupport::TempEnv env;
+    const std::string mark = platform::kGhostscriptBridgeMark;
+    const std::size_t chunk = 1 << 16;
+    fs::path copied = env.root() / "opt/morvane/gswin32c";
+    fs::create_directories(copied.parent_path());
+    fs::copy_file(testsupport::binDir() / "gswin32c", copied);
+    struct Row {
+        const char* name;
+        std::string content;  // "" with no file written
+        bool bridge;
+    } rows[] = {
+        {"script", "#!/bin/sh\nexec gs \"$@\"\n", false},
+        {"markAtTheStart", mark + std::string(10, 'x'), true},
+        {"markAcrossTwoReads", std::string(chunk - 5, 'x') + mark, true},
+        {"markAtTheEndOfALaterRead", std::string(3 * chunk - mark.size(), 'x') + mark, true},
+        {"markCutShort", std::string(chunk - 5, 'x') + mark.substr(0, mark.size() - 1), false},
+        {"missing", "", false},
+    };
+    for (auto& r : rows) {
+        fs::path p = env.root() / r.name / "gswin32c";
+        if (!r.content.empty()) testsupport::writeFile(p, r.content);
+        EXPECT_EQ(platform::isGhostscriptBridge(p.string()), r.bridge) << r.name;
+    }
+    EXPECT_TRUE(platform::isGhostscriptBridge(copied.string()));
+    EXPECT_TRUE(platform::isGhostscriptBridge((testsupport::binDir() / "gswin32c").string()));
+    EXPECT_FALSE(platform::isGhostscriptBridge(env.root().string())) << "a folder";
+    // A FIFO under the name is not read (and does not hold the search up).
+    fs::path fifo = env.root() / "fifo/gswin32c";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(platform::isGhostscriptBridge(fifo.string()));
+}
+
+// A bridge is idle while the gs every bridge would run is missing.
+TEST(IsIdleGhostscriptBridge, OnlyWithoutGhostscript) {
+    testsupport::TempEnv env;
+    fs::path other = env.root() / "opt/morvane/gswin32c";
+    fs::create_directories(other.parent_path());
+    fs::copy_file(testsupport::binDir() / "gswin32c", other);
+    fs::path own = testsupport::binDir() / "gswin32c";
+    fs::path script = env.root() / "gs7.04/gswin32c";
+    makeProgram(script, "#!/bin/sh\nexit 0\n");
+    fs::path fakeGs = env.root() / "bin/gs";
+    makeProgram(fakeGs, "#!/bin/sh\nexit 0\n");
+    struct Row {
+        const char* name;
+        std::optional<std::string> gs;  // MORVANE_GS
+        fs::path program;
+        bool idle;
+    } rows[] = {
+        {"otherInstallationWithoutGs", (env.root() / "no-gs").string(), other, true},
+        {"ownWithoutGs", (env.root() / "no-gs").string(), own, true},
+        {"aGhostscriptOfItsOwnWithoutGs", (env.root() / "no-gs").string(), script, false},
+        {"otherInstallationWithGs", fakeGs.string(), other, false},
+        {"ownWithGs", fakeGs.string(), own, false},
+    };
+    for (auto& r : rows) {
+        env.set("MORVANE_GS", r.gs);
+        EXPECT_EQ(platform::isIdleGhostscriptBridge(r.program.string()), r.idle) << r.name;
     }
 }
 

@@ -298,6 +298,15 @@ TEST(Join, WindowSizeIsKeptBetweenStarts) {
         {"fraction", "5000.5#8000", 5000.5, 8000},
         {"negative height keeps the design height", "-5#8000", 6780, 8000},
         {"text after the numbers", "5000 twips#8000#9", 5000, 8000},
+        {"no numbers keep the design size", "x#y", 6780, 10725},
+        {"zero keeps the design size", "0#0", 6780, 10725},
+        {"zero width keeps the design width", "5000#0", 5000, 10725},
+        {"no room for the list", "700#1000", 6780, 10725},
+        {"just room for the list", "701#1001", 701, 1001},
+        {"negative width keeps the design width", "5000#-8000", 5000, 10725},
+        {"larger than any window", "1e9#1e30", 6780, 10725},
+        {"largest window", "491505#491505", 491505, 491505},
+        {"one pixel beyond the largest window", "491520#8000", 6780, 8000},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -307,6 +316,25 @@ TEST(Join, WindowSizeIsKeptBetweenStarts) {
         j.run("");
         EXPECT_EQ(j.form->Height(), r.height);
         EXPECT_EQ(j.form->Width(), r.width);
+    }
+
+    // A size that was refused is not written back as the window it would have made.
+    for (const char* stored : {"x#y", "0#0", "-1#-1"}) {
+        SCOPED_TRACE(stored);
+        Joiner j;
+        Registery1::WriteRegString("HKCU", Settings::kSuiteKey, Settings::kPDFJoinSize, stored);
+        j.run("close Form1\n");
+        EXPECT_EQ(Registery1::ReadRegString("HKCU", Settings::kSuiteKey, Settings::kPDFJoinSize),
+                  "6780#10725");
+    }
+
+    // A window that has no room left is not stored over the last usable size.
+    {
+        Joiner j;
+        Registery1::WriteRegString("HKCU", Settings::kSuiteKey, Settings::kPDFJoinSize, "5000#8000");
+        j.run("resize Form1 0 0\nclose Form1\n");
+        EXPECT_EQ(Registery1::ReadRegString("HKCU", Settings::kSuiteKey, Settings::kPDFJoinSize),
+                  "5000#8000");
     }
 
     // Closing at 5000 x 8000 (height x width) stores 5000#8000; the next start opens so.

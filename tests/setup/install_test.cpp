@@ -215,6 +215,24 @@ TEST(StartMenu, InstallingInAnotherLanguageKeepsTheEarlierShortcuts) {
     EXPECT_EQ(SetupEnv::files(StartMenuFolder()).size(), 6u);
 }
 
+namespace {
+
+// In place of whatever is at the path: a copy of the built bridge.
+void copyBridge(const fs::path& at) {
+    fs::create_directories(at.parent_path());
+    fs::copy_file(testsupport::binDir() / "gswin32c", at, fs::copy_options::overwrite_existing);
+}
+void withoutGs(SetupEnv& e) {
+    e.env.set("MORVANE_GS", (e.env.root() / "no-gs").string());
+}
+void withGs(SetupEnv& e) {
+    fs::path gs = e.env.root() / "usr/bin/gs";
+    writeProgram(gs);
+    e.env.set("MORVANE_GS", gs.string());
+}
+
+}  // namespace
+
 TEST(CheckGhostscript, RegisteredOrFoundBelowASevenZeroFolder) {
     const std::string afpl = "017 GhostScript suchen\r\n0171 AFPL GhostScript suchen\r\n";
     const std::string drives = afpl + "0172 GNU GhostScript suchen\r\n0173 gswin32c.exe suchen\r\n";
@@ -237,6 +255,31 @@ TEST(CheckGhostscript, RegisteredOrFoundBelowASevenZeroFolder) {
         {"on the disk in gs8.00",
          [](SetupEnv& e) { writeProgram(e.env.root() / "disk/gs8.00/bin/gswin32c"); }, false, missing},
         {"nowhere", [](SetupEnv&) {}, false, missing},
+        // Another installation's bridge counts only while the gs it runs is there.
+        {"bridge registered without gs",
+         [](SetupEnv& e) {
+             withoutGs(e);
+             copyBridge(e.registerGhostscript().parent_path() / "gswin32c");
+         },
+         false, missing},
+        {"bridge on the disk in gs7.04 without gs",
+         [](SetupEnv& e) {
+             withoutGs(e);
+             copyBridge(e.env.root() / "disk/gs7.04/bin/gswin32c");
+         },
+         false, missing},
+        {"bridge registered with gs",
+         [](SetupEnv& e) {
+             withGs(e);
+             copyBridge(e.registerGhostscript().parent_path() / "gswin32c");
+         },
+         true, afpl},
+        {"bridge on the disk in gs7.04 with gs",
+         [](SetupEnv& e) {
+             withGs(e);
+             copyBridge(e.env.root() / "disk/gs7.04/bin/gswin32c");
+         },
+         true, drives},
     };
     for (const auto& c : cases) {
         SetupEnv e;
