@@ -39,7 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ghostscript, cups, cups-client, cups-filters, poppler-utils, xdg-utils")
 # Setup registers *.prn as PostScript; the desktop learns it only through update-mime-database.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, qt6-translations-l10n")
 
 # The maintainer scripts name the installed programs under the package's prefix.
 set(MORVANE_PACKAGE_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})

@@ -7,6 +7,7 @@
 #include "common/settings_layout.h"
 #include "common/windows_language1.h"
 #include "platform/env.h"
+#include "ui/application.h"
 
 namespace Texte1 {
 
@@ -565,6 +566,9 @@ void SetManualLetter() {
             manualLetter = "e";
             break;
     }
+    // The toolkit's own texts (Yes/No, the file dialogs) in the same language.
+    static const char* const kCodes[] = {"en", "de", "en", "it", "nl"};
+    ui::setLanguage(language >= 1 && language <= 4 ? kCodes[language] : "en");
 }
 
 const std::string& msg(int n) {

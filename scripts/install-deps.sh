@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  qt6-base-dev qt6-svg-dev libxkbcommon-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libxkbcommon-dev libgl-dev fonts-dejavu-core
   libcups2-dev cups cups-client cups-filters
   ghostscript poppler-utils qpdf
   xvfb xauth xdg-utils

@@ -126,6 +126,23 @@ bool waitUntil(const std::function<bool()>& done, std::uint32_t timeoutMs, std::
     return Runtime::get().waitUntil(done, timeoutMs, pollMs);
 }
 
+namespace {
+std::string& languageCode() {
+    static std::string code;
+    return code;
+}
+}  // namespace
+
+void setLanguage(const std::string& isoCode) {
+    if (languageCode() == isoCode) return;
+    languageCode() = isoCode;
+    if (detail::Runtime::get().attached()) detail::Runtime::get().backend().languageChanged();
+}
+
+const std::string& language() {
+    return languageCode();
+}
+
 DescriptorWatch::DescriptorWatch(int fd, std::function<void()> onReady) : fd_(fd), onReady_(std::move(onReady)) {
     if (fd_ >= 0) detail::Runtime::get().addDescriptor(this);
 }

@@ -140,6 +140,12 @@ void SetText(const std::string& text);
 void Clear();
 }  // namespace Clipboard
 
+// The program's language as an ISO 639 code ("de", "en", "it", "nl"): the texts the
+// toolkit itself shows (the buttons of a message box, the file dialogs) follow it where
+// the system has the toolkit's translations. Kept for a backend attached later.
+void setLanguage(const std::string& isoCode);
+const std::string& language();
+
 // Where the runtime reports what a program may want in its debug log (no notification
 // area on this desktop, a desktop script that failed ...). Without a hook the lines go to
 // stderr, prefixed with the program's name.

@@ -70,6 +70,8 @@ public:
     virtual void sleep(std::uint32_t ms) = 0;
     // The set of watched descriptors changed (Runtime::waitDescriptors()).
     virtual void descriptorsChanged() {}
+    // The program's language changed (ui::language()).
+    virtual void languageChanged() {}
     // Real time passes, at most ms; returns early when input arrives.
     virtual void waitReal(std::uint32_t ms) = 0;
 

@@ -271,3 +271,21 @@ TEST(QtBackend, DisabledControlsWithAForeColorLookDisabled) {
 }
 
 }  // namespace
+
+TEST(QtBackend, QtsOwnTextsFollowTheProgramsLanguage) {
+    testsupport::TempEnv env;
+    startQt(env);
+    char prog[] = "uiqt";
+    char* argv[] = {prog, nullptr};
+    ui::setLanguage("de");
+    ui::Application app(1, argv, "uiqt");
+    ASSERT_EQ(app.backendName(), "qt");
+    auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(); };
+    if (yes() == "&Yes") GTEST_SKIP() << "Qt's German translations are not installed";
+    EXPECT_EQ(yes(), "&Ja") << "set before the desktop came";
+    ui::setLanguage("it");
+    EXPECT_NE(yes(), "&Ja");
+    EXPECT_NE(yes(), "&Yes");
+    ui::setLanguage("en");
+    EXPECT_EQ(yes(), "&Yes");
+}

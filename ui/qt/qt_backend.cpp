@@ -28,11 +28,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -193,6 +195,7 @@ public:
     void sleep(std::uint32_t ms) override;
     void waitReal(std::uint32_t ms) override;
     void descriptorsChanged() override;
+    void languageChanged() override;
 
     void formShown(Form& f) override;
     void formHidden(Form& f) override;
@@ -261,6 +264,8 @@ private:
     // The runtime's watched descriptors: a notifier only wakes Qt's wait; the runtime's
     // DoEvents then reads what arrived.
     std::map<int, std::unique_ptr<QSocketNotifier>> watched_;
+    // Qt's own texts (message box buttons, file dialogs) in the program's language.
+    std::unique_ptr<QTranslator> translator_;
     std::unordered_map<QObject*, Control*> controls_;
     std::map<const void*, std::pair<Picture, QPixmap>> pixmaps_;
     std::vector<Form*> snapshotForms_;  // shown forms whose snapshot is out of date
@@ -319,6 +324,7 @@ QtBackend::QtBackend(int* argc, char** argv, const std::string& exeName) : exe_(
     QObject::connect(app_.get(), &QGuiApplication::commitDataRequest, this,
                      [](QSessionManager&) { Runtime::requestSessionEnd(); });
     g_backend = this;
+    languageChanged();
 }
 
 QtBackend::~QtBackend() {
@@ -373,6 +379,18 @@ void QtBackend::idle(std::int64_t untilMs) {
 void QtBackend::waitReal(std::uint32_t ms) {
     snapshotPending();
     waitFor(ms, QEventLoop::AllEvents);
+}
+
+void QtBackend::languageChanged() {
+    if (translator_) QCoreApplication::removeTranslator(translator_.get());
+    translator_.reset();
+    const std::string& code = ui::language();
+    if (code.empty() || code == "en") return;
+    auto t = std::make_unique<QTranslator>();
+    // The distribution ships them (qt6-translations-l10n); without them Qt stays English.
+    if (!t->load(qs("qtbase_" + code), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(t.get());
+    translator_ = std::move(t);
 }
 
 void QtBackend::descriptorsChanged() {
