@@ -119,6 +119,7 @@ struct World {
             if (s.str().find("006  MorvaneA Laeuft") != std::string::npos) return assistant;
             usleep(10000);
         }
+        stop(assistant);  // not left running when it never came up
         return 0;
     }
 
