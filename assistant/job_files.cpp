@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "platform/files.h"
+
 namespace jobfiles {
 
 namespace {
@@ -84,12 +86,7 @@ bool exists(const std::string& path) {
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    // A file system without the flag: a hard link fails on an existing name just the same.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+    return platform::renameNoReplace(from, to);
 }
 
 int moveFile(const std::string& from, const std::string& to) {

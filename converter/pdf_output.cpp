@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "converter/command_line.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace Morvane1 {
@@ -190,18 +191,13 @@ Placed PlacePdf(const std::string& hidden, const std::string& finalPath, const P
             p.error = errno;
             return p;
         }
-        int rc = ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // No RENAME_NOREPLACE here: a hard link is just as exclusive.
-            rc = ::link(hidden.c_str(), candidate.c_str());
-            if (rc == 0) ::unlink(hidden.c_str());
-        }
-        if (rc == 0) {
+        int err = platform::renameNoReplace(hidden, candidate);
+        if (err == 0) {
             p.path = candidate;
             return p;
         }
-        if (errno != EEXIST) {
-            p.error = errno;
+        if (err != EEXIST) {
+            p.error = err;
             return p;
         }
         name = NextNumberedName(name);

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/cups_client.h"
+
 namespace platform {
 
 namespace {
@@ -24,20 +26,10 @@ const char* const kBegin = "# Morvane: jobs only in the printing user's own name
 const char* const kEnd = "# Morvane: jobs only in the printing user's own name (end)";
 const char* const kConfResource = "/admin/conf/cupsd.conf";
 
-const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
-    return nullptr;
-}
-
-struct HttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
-};
-using Http = std::unique_ptr<http_t, HttpCloser>;
+using cupsclient::Http;
 
 Http connectToServer() {
-    // Read CUPS_SERVER and client.conf afresh, as the spooler calls do.
-    cupsSetServer(nullptr);
-    cupsSetPasswordCB2(noPassword, nullptr);
-    return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+    return cupsclient::connect();
 }
 
 std::string lastCupsError() {
@@ -161,20 +153,22 @@ bool printerExists(const std::string& printer, std::string& error) {
     return false;
 }
 
-bool setPrinterPolicy(const std::string& printer, std::string& error) {
-    // A server that is still reloading drops the request or does not know the policy
-    // yet: asked again for a while. A refusal is an answer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// One printer attribute through CUPS-Add-Modify-Printer. A server that is still reloading
+// drops the request or does not know the value yet: asked again for a while when
+// retrying. A refusal is an answer.
+bool setPrinterAttribute(const std::string& printer, const char* name, const char* value, const char* what,
+                         bool retrying, std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(retrying ? 30 : 0);
     for (;;) {
         if (Http http = connectToServer()) {
             ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
             ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
             ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-op-policy", nullptr, kJobPolicyName);
+            ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, name, nullptr, value);
             ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
             ipp_status_t status = cupsLastError();
             if (status <= IPP_STATUS_OK_CONFLICTING) return true;
-            error = "the printer \"" + printer + "\" does not take the policy: " + lastCupsError();
+            error = "the printer \"" + printer + "\" does not take the " + what + ": " + lastCupsError();
             if (status == IPP_STATUS_ERROR_FORBIDDEN || status == IPP_STATUS_ERROR_NOT_AUTHORIZED ||
                 status == IPP_STATUS_ERROR_NOT_FOUND)
                 return false;
@@ -186,26 +180,11 @@ bool setPrinterPolicy(const std::string& printer, std::string& error) {
     }
 }
 
-bool setFontKeepingRenderer(const std::string& printer, std::string& error) {
-    Http http = connectToServer();
-    if (!http) {
-        error = std::string("the CUPS server ") + cupsServer() + " cannot be reached";
-        return false;
-    }
-    ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri(printer).c_str());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, kRendererDefault, nullptr, kFontKeepingRenderer);
-    ippDelete(cupsDoRequest(http.get(), req, "/admin/"));
-    if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING) return true;
-    error = "the printer \"" + printer + "\" does not take the renderer: " + lastCupsError();
-    return false;
-}
-
 }  // namespace
 
 bool applyFontKeepingRenderer(const std::string& printer, std::string& error) {
-    return printerExists(printer, error) && setFontKeepingRenderer(printer, error);
+    return printerExists(printer, error) &&
+           setPrinterAttribute(printer, kRendererDefault, kFontKeepingRenderer, "renderer", false, error);
 }
 
 std::string jobPolicyBlock() {
@@ -265,7 +244,7 @@ bool applyJobPolicy(const std::string& printer, std::string& error) {
         if (!writeServerConf(wanted, kept, error)) return false;
         waitForReload(kept);
     }
-    return setPrinterPolicy(printer, error);
+    return setPrinterAttribute(printer, "printer-op-policy", kJobPolicyName, "policy", true, error);
 }
 
 bool removeJobPolicy(std::string& error) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/cups_client.h"
 #include "platform/cups_policy.h"
 #include "platform/env.h"
 
@@ -84,19 +85,8 @@ std::string trim(const std::string& s) {
 
 // ---- talking to CUPS ----
 
-// The suite never asks anybody for a CUPS password: a refusal is an answer.
-const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
-    return nullptr;
-}
-
-struct HttpCloser {
-    void operator()(http_t* http) const { httpClose(http); }
-};
-struct IppDeleter {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Http = std::unique_ptr<http_t, HttpCloser>;
-using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
+using cupsclient::Http;
+using cupsclient::Ipp;
 
 // "\\host" is how Windows names a server.
 std::string serverSetting(const std::string& server) {
@@ -108,13 +98,8 @@ std::string serverSetting(const std::string& server) {
 class Cups {
 public:
     explicit Cups(const std::string& server) {
-        std::string setting = serverSetting(server);
-        // Read CUPS_SERVER and client.conf afresh: libcups keeps the first answer per thread.
-        cupsSetServer(setting.empty() ? nullptr : setting.c_str());
-        cupsSetPasswordCB2(noPassword, nullptr);
+        http_ = cupsclient::connect(serverSetting(server));
         server_ = cupsServer();
-        http_.reset(httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                                 nullptr));
     }
 
     bool connected() const { return static_cast<bool>(http_); }

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "temp_env.h"
@@ -129,6 +130,19 @@ void startQt(testsupport::TempEnv& env) {
     env.set("QT_QPA_PLATFORM", "offscreen");
 }
 
+// A Qt desktop offscreen in a private world; start() makes the application.
+struct OffscreenQt {
+    testsupport::TempEnv env;
+    char prog[5] = "uiqt";
+    char* argv[2] = {prog, nullptr};
+    std::optional<ui::Application> app;
+    OffscreenQt() { startQt(env); }
+    ui::Application& start() {
+        app.emplace(1, argv, "uiqt");
+        return *app;
+    }
+};
+
 QMessageBox* visibleBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* mb = qobject_cast<QMessageBox*>(w); mb && mb->isVisible()) return mb;
@@ -159,11 +173,8 @@ TEST(QtBackend, ABoxClosedWithoutAButtonAnswersAsWindowsDoes) {
         {"ok cancel, escape", ui::vbOKCancel, How::Escape, ui::vbCancel},
         {"yes no, escape", ui::vbYesNo + ui::vbDefaultButton1, How::Escape, ui::vbNo},
     };
-    testsupport::TempEnv env;
-    startQt(env);
-    char prog[] = "uiqt";
-    char* argv[] = {prog, nullptr};
-    ui::Application app(1, argv, "uiqt");
+    OffscreenQt qt;
+    ui::Application& app = qt.start();
     ASSERT_EQ(app.backendName(), "qt");
 
     Blank f;
@@ -224,11 +235,8 @@ struct DisabledControls : ui::Form {
 };
 
 TEST(QtBackend, DisabledControlsWithAForeColorLookDisabled) {
-    testsupport::TempEnv env;
-    startQt(env);
-    char prog[] = "uiqt";
-    char* argv[] = {prog, nullptr};
-    ui::Application app(1, argv, "uiqt");
+    OffscreenQt qt;
+    ui::Application& app = qt.start();
     ASSERT_EQ(app.backendName(), "qt");
 
     struct Row {
@@ -273,13 +281,9 @@ TEST(QtBackend, DisabledControlsWithAForeColorLookDisabled) {
 }  // namespace
 
 TEST(QtBackend, QtsOwnTextsFollowTheProgramsLanguage) {
-    testsupport::TempEnv env;
-    startQt(env);
-    char prog[] = "uiqt";
-    char* argv[] = {prog, nullptr};
+    OffscreenQt qt;
     ui::setLanguage("de");
-    ui::Application app(1, argv, "uiqt");
-    ASSERT_EQ(app.backendName(), "qt");
+    ASSERT_EQ(qt.start().backendName(), "qt");
     auto yes = [] { return QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString(); };
     if (yes() == "&Yes") GTEST_SKIP() << "Qt's German translations are not installed";
     EXPECT_EQ(yes(), "&Ja") << "set before the desktop came";
