@@ -37,7 +37,7 @@ double medianMs(const std::function<void()>& run) {
 void runFind(const std::string& root, const std::string& name) {
     auto r = platform::StartProcess("find " + platform::quoteArgument(root) + " -xdev -iname " +
                                         platform::quoteArgument(name) + " -print -quit",
-                                    platform::vbHide, {"/dev/null", ""});
+                                    platform::vbHide, {"/dev/null", "", {}});
     if (!r.ok()) {
         std::fprintf(stderr, "%s\n", r.message.c_str());
         std::exit(1);

@@ -107,10 +107,14 @@ struct Sandbox {
     }
     std::string journal() const { return testsupport::readFile(env.root() / "journal.txt"); }
     std::string stderrText() const { return testsupport::readFile(env.root() / "stderr.txt"); }
+    // The files of a folder; with an extension, the user's files of that kind (not the
+    // converter's hidden file a PDF is written to before it gets its name).
     std::vector<std::string> files(const fs::path& dir, const std::string& ext = "") const {
         std::vector<std::string> v;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (ext.empty() || e.path().extension() == ext) v.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir)) {
+            std::string name = e.path().filename().string();
+            if (ext.empty() || (e.path().extension() == ext && name[0] != '.')) v.push_back(name);
+        }
         std::sort(v.begin(), v.end());
         return v;
     }

@@ -375,7 +375,9 @@ TEST_F(BackendTest, AUsersFolderThatIsATrapIsNeverWrittenThrough) {
         EXPECT_EQ(r.code, 7) << r.err;
         EXPECT_TRUE(has(r.err, "ERROR: The port folder")) << r.err;
         EXPECT_TRUE(fs::is_empty(elsewhere));
-        if (fs::is_directory(fs::symlink_status(userFolder_))) EXPECT_TRUE(fs::is_empty(userFolder_));
+        if (fs::is_directory(fs::symlink_status(userFolder_))) {
+            EXPECT_TRUE(fs::is_empty(userFolder_));
+        }
         fs::remove_all(userFolder_);
     }
 }

@@ -263,7 +263,9 @@ TEST(Startup, AnotherInstallationsBridgeWithoutGhostscriptShowsTheDownloadWindow
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("005 Programm anzeigen"), std::string::npos);
-        if (!stored) EXPECT_NE(c.reg("gswin32c"), other.string()) << "not stored";
+        if (!stored) {
+            EXPECT_NE(c.reg("gswin32c"), other.string()) << "not stored";
+        }
     }
 }
 

@@ -112,8 +112,9 @@ TEST(RealGhostscript, DocumentInfoAsPdfTextStrings) {
         ui::runGuarded([] { RunConversion(); });
         std::string info = pdfinfo(state.outputFile);
         EXPECT_NE(info.find("Title:           " + r.title + "\n"), std::string::npos) << r.name << "\n" << info;
-        if (!r.author.empty())
+        if (!r.author.empty()) {
             EXPECT_NE(info.find("Author:          " + r.author + "\n"), std::string::npos) << r.name << "\n" << info;
+        }
         EXPECT_NE(testsupport::readFile(state.outputFile).find(r.rawTitle), std::string::npos) << r.name;
     }
 }

@@ -71,11 +71,15 @@ bool eventually(const std::function<bool()>& condition, int seconds = 120) {
     return condition();
 }
 
+// The files of a folder; with an extension, the user's files of that kind (not the
+// converter's hidden file a PDF is written to before it gets its name).
 std::vector<std::string> filesIn(const fs::path& dir, const std::string& ext = "") {
     std::vector<std::string> v;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (ext.empty() || e.path().extension() == ext) v.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (ext.empty() || (e.path().extension() == ext && name[0] != '.')) v.push_back(name);
+    }
     std::sort(v.begin(), v.end());
     return v;
 }

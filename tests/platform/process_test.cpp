@@ -38,7 +38,7 @@ struct Finished {
 };
 
 Finished runToEnd(const std::string& commandLine, int style, const fs::path& out) {
-    StartResult r = StartProcess(commandLine, style, {out.string(), ""});
+    StartResult r = StartProcess(commandLine, style, {out.string(), "", {}});
     EXPECT_TRUE(r.ok()) << r.message;
     ProcessHandle h = OpenProcess(r.pid);
     EXPECT_TRUE(waitForExit(h, kLongMs));
@@ -236,7 +236,7 @@ TEST(StartProcess, ExitCodeIsStillActiveUntilTheEndThenTheRealCode) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     env.set("MORVANE_PROBE_FIFO", fifo.string());
     env.set("MORVANE_PROBE_EXIT", "7");
-    StartResult r = StartProcess(probe().string(), vbHide, {(env.root() / "out.txt").string(), ""});
+    StartResult r = StartProcess(probe().string(), vbHide, {(env.root() / "out.txt").string(), "", {}});
     ASSERT_TRUE(r.ok()) << r.message;
     ProcessHandle h = OpenProcess(r.pid);
     ASSERT_TRUE(h.valid());
@@ -279,7 +279,7 @@ TEST(StartProcess, KilledChildReportsTheSignal) {
 TEST(StartProcess, AShortProgramCanBeOpenedAfterItEnded) {
     testsupport::TempEnv env;
     env.set("MORVANE_PROBE_EXIT", "3");
-    StartResult r = StartProcess(probe().string(), vbHide, {(env.root() / "out.txt").string(), ""});
+    StartResult r = StartProcess(probe().string(), vbHide, {(env.root() / "out.txt").string(), "", {}});
     ASSERT_TRUE(r.ok());
     // Let it end (without collecting it here) and be collected before anyone opens it.
     siginfo_t info{};

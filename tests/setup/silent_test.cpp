@@ -237,7 +237,9 @@ TEST(CreatedByInstall, TheRemovalTakesBackOnlyWhatIsLeftEmpty) {
         EXPECT_EQ(!fs::exists(list), c.listGoes) << c.name;
         EXPECT_EQ(!fs::exists(list.parent_path()), c.listGoes) << c.name;
         EXPECT_EQ(!fs::exists(mime), c.mimeGoes) << c.name;
-        if (c.otherPackage) EXPECT_TRUE(fs::exists(mime / "packages/other.xml")) << c.name;
+        if (c.otherPackage) {
+            EXPECT_TRUE(fs::exists(mime / "packages/other.xml")) << c.name;
+        }
         EXPECT_TRUE(fs::exists(e.xdgConfig)) << c.name;
     }
 }
