@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     benchworld::World world;
     if (!world.make({"morvanea", "morvane", "gswin32c"})) return 1;
-    const fs::path &bin = world.bin, &root = world.root, &jobs = world.jobs, &out = world.out;
-    const char* key = world.key;
+    const fs::path &root = world.root, &jobs = world.jobs, &out = world.out;
     world.quietConverter();
 
     pid_t assistant = world.startAssistant();

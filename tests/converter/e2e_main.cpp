@@ -308,8 +308,14 @@ TEST(ConverterE2E, BadInputCorpus) {
                 quote(r.input) + " /a 2>&1",
             &out);
         EXPECT_EQ(code, r.exitCode) << r.name << "\n" << out;
-        if (*r.says) EXPECT_NE(out.find(r.says), std::string::npos) << r.name << "\n" << out;
-        if (r.exitCode != 0) EXPECT_EQ(out.find("reinstall") == std::string::npos, std::string(r.says).find("GhostScript") == std::string::npos) << r.name << "\n" << out;
+        if (*r.says) {
+            EXPECT_NE(out.find(r.says), std::string::npos) << r.name << "\n" << out;
+        }
+        if (r.exitCode != 0) {
+            EXPECT_EQ(out.find("reinstall") == std::string::npos,
+                      std::string(r.says).find("GhostScript") == std::string::npos)
+                << r.name << "\n" << out;
+        }
         std::map<std::string, std::string> files = folderContents(dir);
         std::set<std::string> names;
         for (auto& [name, text] : files) names.insert(name);
